@@ -1,0 +1,30 @@
+// The program module: creates the three windows in their fixed order, the main window first,
+// shows the main window and runs the event loop until it is closed.
+#include "editor/unit1.h"
+#include "info/unit2.h"
+#include "info/unit3.h"
+#include "platform/application.h"
+#include "platform/errorbox.h"
+
+#include <memory>
+
+int main(int argc, char **argv) {
+    TApplication application(argc, argv);
+
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TAbout> about;
+    std::unique_ptr<Thelp> helpWindow;
+    try {
+        form1 = std::make_unique<TForm1>();
+        Form1 = form1.get();
+        about = std::make_unique<TAbout>();
+        About = about.get();
+        helpWindow = std::make_unique<Thelp>();
+        help = helpWindow.get();
+        Form1->show();
+    } catch (...) {
+        showStartupFailure(std::current_exception());
+        return 1;
+    }
+    return TApplication::exec();
+}

@@ -1,0 +1,81 @@
+// The main window: the message editor `Editor1` with its character counter `Zeich`, the menu and
+// the tool bar whose buttons run the same handlers as the menu items. The window holds layout
+// and wiring only. The counter refresh `Aktual` measures the editor after every change; the
+// commands act on the editor's whole text through the editor's own operations and reach the
+// help and About windows through the program-wide references `help` and `About`.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class TBitBtn;
+class TRichEdit;
+class TToolBar;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    TRichEdit *Editor1;
+    QLineEdit *Zeich;
+    QMenuBar *MainMenu1;
+    QMenu *Datei1;
+    QMenu *Bearbeiten1;
+    QMenu *Hilfe1;
+    QAction *Kopieren1;
+    QAction *Einfgen1;
+    QAction *Lschen1;
+    QAction *helpx;
+    QAction *Beenden1;
+    QAction *ber2;
+    QLabel *Label1;
+    QAction *N1;
+    QAction *Ausschneiden1;
+    TToolBar *ToolBar1;
+    QWidget *ToolButton1;
+    QWidget *ToolButton2;
+    TBitBtn *copy1;
+    TBitBtn *insert1;
+    QWidget *ToolButton3;
+    TBitBtn *cut1;
+    QWidget *ToolButton4;
+    TBitBtn *del1;
+    QWidget *ToolButton5;
+    TBitBtn *info1;
+    QWidget *ToolButton7;
+    QWidget *ToolButton6;
+    TBitBtn *help1;
+    QWidget *ToolButton8;
+    TBitBtn *exit1;
+    TBitBtn *save1;
+    TBitBtn *open1;
+    QWidget *ToolButton9;
+    QWidget *ToolButton10;
+    QAction *N2;
+    QAction *ffnen1;
+    QAction *Speichern1;
+
+public Q_SLOTS:
+    // Refreshes the counter from the editor's text length; a length above 255 raises
+    // ERangeError and leaves the counter as it was.
+    void Aktual();
+
+private Q_SLOTS:
+    void Editor1Change();
+    void Beenden1Click();
+    void exit1Click();
+
+private:
+    void createControls();
+    void createToolBar();
+    void createMenu();
+    void connectHandlers();
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,51 @@
+#include "application.h"
+
+#include "dispatch.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace {
+
+constexpr int HintWakeUpDelay = 500;
+
+class HintTimingStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return HintWakeUpDelay;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void setUpApplication(QApplication &application) {
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+
+    // The windows name their classic 8-bit font; a metric sans-serif of the desktop stands in.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+
+    QApplication::setStyle(new HintTimingStyle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mainicon.ico")));
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv) {
+    setUpApplication(*this);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    bool handled = false;
+    Dispatch::run([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

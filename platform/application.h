@@ -1,0 +1,16 @@
+// The application object: German texts for Qt's own dialogs and buttons, the window font that the
+// windows ask for by name, tool-tip timing, the program icon, and the backstop that catches an
+// exception escaping an event before it unwinds through Qt.
+#pragma once
+
+#include <QApplication>
+
+// Everything the program sets up on an application object; the tests call it on theirs.
+void setUpApplication(QApplication &application);
+
+class TApplication : public QApplication {
+public:
+    TApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,26 @@
+// The message's 8-bit code page, Windows-1252. The editor holds only characters of it, the
+// counter counts them and the message file stores each as one byte. The five byte values that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters
+// of the same number, so every byte value round-trips.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace CodePage {
+
+// The character that a user sees for one that the code page cannot hold.
+inline constexpr char16_t Substitute = u'?';
+
+bool contains(QChar c);
+
+// Each character to its byte; a character outside the code page becomes '?'.
+QByteArray fromUnicode(QStringView text);
+
+// Each byte to its character.
+QString toUnicode(QByteArrayView bytes);
+
+// The text with every character outside the code page replaced by '?'.
+QString restricted(QStringView text);
+
+} // namespace CodePage

@@ -1,0 +1,52 @@
+#include "dispatch.h"
+
+#include "errorbox.h"
+
+#include <QDialog>
+
+namespace {
+
+int depth = 0;
+std::exception_ptr pending;
+Dispatch::ModalRunner modalRunner;
+
+} // namespace
+
+namespace Dispatch {
+
+void run(const std::function<void()> &handler) {
+    ++depth;
+    try {
+        handler();
+        raisePending();
+    } catch (...) {
+        if (depth > 1) {
+            pending = std::current_exception();
+            --depth;
+            return;
+        }
+        --depth;
+        showErrorBox(std::current_exception());
+        return;
+    }
+    --depth;
+}
+
+void raisePending() {
+    if (pending)
+        std::rethrow_exception(std::exchange(pending, nullptr));
+}
+
+int execModal(QDialog &dialog) {
+    // The modal loop dispatches on its own; its handlers report their errors at once.
+    const int outerDepth = std::exchange(depth, 0);
+    const int result = modalRunner ? modalRunner(dialog) : dialog.exec();
+    depth = outerDepth;
+    return result;
+}
+
+void setModalRunner(ModalRunner runner) {
+    modalRunner = std::move(runner);
+}
+
+} // namespace Dispatch

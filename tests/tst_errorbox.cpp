@@ -1,0 +1,109 @@
+#include "platform/errorbox.h"
+#include "platform/exceptions.h"
+
+#include <QTest>
+
+class tst_ErrorBox : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void titleFromProgramPath_data();
+    void titleFromProgramPath();
+    void errorBoxText_data();
+    void errorBoxText();
+    void inOutErrorMessages_data();
+    void inOutErrorMessages();
+    void startupFailureText();
+};
+
+void tst_ErrorBox::titleFromProgramPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("program file") << QStringLiteral("/usr/bin/vivuradu")
+                                  << QStringLiteral("vivuradu");
+    QTest::newRow("upper case with extension")
+        << QStringLiteral("C:\\Programme\\EDITOR.EXE") << QStringLiteral("Editor");
+    QTest::newRow("cut at the first full stop")
+        << QStringLiteral("/opt/a.b.c.exe") << QStringLiteral("a");
+    QTest::newRow("first character kept as it is")
+        << QStringLiteral("/x/vIVURADU") << QStringLiteral("vivuradu");
+    QTest::newRow("backslash after slash")
+        << QStringLiteral("/mnt/c\\Kesta.exe") << QStringLiteral("Kesta");
+    QTest::newRow("no separator") << QStringLiteral("ÄPFEL.EXE") << QStringLiteral("Äpfel");
+    QTest::newRow("name starting with a full stop") << QStringLiteral("/x/.hidden") << QString();
+}
+
+void tst_ErrorBox::titleFromProgramPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(::titleFromProgramPath(path), title);
+}
+
+void tst_ErrorBox::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ends in a digit")
+        << QStringLiteral("E/A-Fehler 112") << QStringLiteral("E/A-Fehler 112.");
+    QTest::newRow("ends in a letter") << QStringLiteral("Fehler bei Bereichsprüfung")
+                                      << QStringLiteral("Fehler bei Bereichsprüfung.");
+    QTest::newRow("ends in an umlaut")
+        << QStringLiteral("Datei für Ä") << QStringLiteral("Datei für Ä.");
+    QTest::newRow("ends in a colon") << QStringLiteral("Fehler:") << QStringLiteral("Fehler:.");
+    QTest::newRow("ends in a question mark") << QStringLiteral("Wie?") << QStringLiteral("Wie?.");
+    QTest::newRow("ends in a slash") << QStringLiteral("a/") << QStringLiteral("a/.");
+    QTest::newRow("ends in an exclamation mark")
+        << QStringLiteral("Halt!") << QStringLiteral("Halt!");
+    QTest::newRow("ends in a full stop")
+        << QStringLiteral("Schluss.") << QStringLiteral("Schluss.");
+    QTest::newRow("ends in a hyphen") << QStringLiteral("a-") << QStringLiteral("a-");
+    QTest::newRow("ends in a blank") << QStringLiteral("a ") << QStringLiteral("a ");
+    QTest::newRow("ends in a line break") << QStringLiteral("a\n") << QStringLiteral("a\n");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_ErrorBox::errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(::errorBoxText(message), shown);
+}
+
+void tst_ErrorBox::inOutErrorMessages_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2") << 2 << QStringLiteral("Datei nicht gefunden");
+    QTest::newRow("3") << 3 << QStringLiteral("Ungültiger Dateiname");
+    QTest::newRow("4") << 4 << QStringLiteral("Zu viele geöffnete Dateien");
+    QTest::newRow("5") << 5 << QStringLiteral("Dateizugriff verweigert");
+    QTest::newRow("100") << 100 << QStringLiteral("Versuch hinter dem Dateiende zu lesen");
+    QTest::newRow("101") << 101 << QStringLiteral("Zu wenig Speicherplatz");
+    QTest::newRow("106") << 106 << QStringLiteral("Ungültige numerische Eingabe");
+    QTest::newRow("112, a full disk") << 112 << QStringLiteral("E/A-Fehler 112");
+    QTest::newRow("32, a sharing conflict") << 32 << QStringLiteral("E/A-Fehler 32");
+}
+
+void tst_ErrorBox::inOutErrorMessages() {
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    const EInOutError error(number);
+    QCOMPARE(error.ErrorCode, number);
+    QCOMPARE(error.Message, message);
+    QCOMPARE(messageOf(std::make_exception_ptr(error)), message);
+}
+
+void tst_ErrorBox::startupFailureText() {
+    const QString text = ::startupFailureText(std::make_exception_ptr(ERangeError()),
+                                              QStringLiteral("/usr/bin/vivuradu"));
+    const QStringList lines = text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Exception ERangeError in Modul vivuradu bei ")),
+             qPrintable(lines[0]));
+    QVERIFY(lines[0].endsWith(u'.'));
+    QCOMPARE(lines[1], QStringLiteral("Fehler bei Bereichsprüfung."));
+
+    const QString withStop =
+        ::startupFailureText(std::make_exception_ptr(Exception(QStringLiteral("Ende."))), {});
+    QVERIFY2(withStop.endsWith(QStringLiteral("\nEnde.")), qPrintable(withStop));
+}
+
+QTEST_GUILESS_MAIN(tst_ErrorBox)
+#include "tst_errorbox.moc"

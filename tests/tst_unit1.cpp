@@ -1,0 +1,362 @@
+#include "editor/unit1.h"
+#include "platform/application.h"
+#include "platform/bitbtn.h"
+#include "platform/dispatch.h"
+#include "platform/errorbox.h"
+#include "platform/richedit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+
+// Types text into the focused widget; a '\n' is the Return key. Characters beyond ASCII go as
+// key events with their text, as a keyboard layout that has them sends them.
+void type(QWidget *widget, const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
+        if (text[i] == u'\n')
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                                Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+// Records every message box instead of showing it.
+struct BoxRecorder {
+    BoxRecorder() {
+        Dispatch::setModalRunner([this](QDialog &dialog) {
+            auto &box = static_cast<QMessageBox &>(dialog);
+            captions << box.windowTitle();
+            texts << box.text();
+            icons << box.icon();
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~BoxRecorder() { Dispatch::setModalRunner({}); }
+
+    QStringList captions;
+    QStringList texts;
+    QList<QMessageBox::Icon> icons;
+};
+
+void showActive(QWidget &window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+class tst_Unit1 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void startsEmptyWithFocusInEditor();
+    void counterFollowsTyping_data();
+    void counterFollowsTyping();
+    void editorRefusesTypingBeyond255_data();
+    void editorRefusesTypingBeyond255();
+    void refreshWithoutChangeLeavesCounterUntouched();
+    void lengthAbove255IsRangeErrorInErrorBox();
+    void errorBoxCaptionIsTitle();
+    void tabOrder();
+    void tabInEditorMovesFocus();
+    void counterIsReadOnlyAndSelectedOnTab();
+    void layout_data();
+    void layout();
+    void hints_data();
+    void hints();
+    void menuCaptions_data();
+    void menuCaptions();
+    void exitCommandsCloseWindow_data();
+    void exitCommandsCloseWindow();
+    void buttonPicturesAreTransparent();
+};
+
+void tst_Unit1::startsEmptyWithFocusInEditor() {
+    TForm1 form;
+    showActive(form);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
+    QCOMPARE(form.Editor1->text(), QString());
+    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+}
+
+void tst_Unit1::counterFollowsTyping_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("five letters") << QStringLiteral("Hallo") << QStringLiteral("Hallo")
+                                  << QStringLiteral("5");
+    QTest::newRow("line break counts two")
+        << QStringLiteral("Hallo\n") << QStringLiteral("Hallo\r\n") << QStringLiteral("7");
+    QTest::newRow("letter after line break")
+        << QStringLiteral("Hallo\nx") << QStringLiteral("Hallo\r\nx") << QStringLiteral("8");
+    QTest::newRow("umlauts and sharp s count one each")
+        << QStringLiteral("äöüß") << QStringLiteral("äöüß") << QStringLiteral("4");
+    QTest::newRow("euro sign") << QStringLiteral("5€") << QStringLiteral("5€")
+                               << QStringLiteral("2");
+    QTest::newRow("character outside the code page becomes ?")
+        << QStringLiteral("aΩ") << QStringLiteral("a?") << QStringLiteral("2");
+    QTest::newRow("emoji becomes one ?")
+        << QStringLiteral("😀") << QStringLiteral("?") << QStringLiteral("1");
+}
+
+void tst_Unit1::counterFollowsTyping() {
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, count);
+    TForm1 form;
+    showActive(form);
+    type(form.Editor1, typed);
+    QCOMPARE(form.Editor1->text(), text);
+    QCOMPARE(form.Zeich->text(), count);
+}
+
+void tst_Unit1::editorRefusesTypingBeyond255_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("letter into a full editor")
+        << QString(255, u'a') << QStringLiteral("b") << QStringLiteral("255");
+    QTest::newRow("last letter fits")
+        << QString(254, u'a') << QStringLiteral("bc") << QStringLiteral("255");
+    QTest::newRow("line break needs two characters")
+        << QString(254, u'a') << QStringLiteral("\n") << QStringLiteral("254");
+    QTest::newRow("line break fits exactly")
+        << QString(253, u'a') << QStringLiteral("\n") << QStringLiteral("255");
+}
+
+void tst_Unit1::editorRefusesTypingBeyond255() {
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, count);
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(before);
+    form.Editor1->moveCursor(QTextCursor::End);
+    type(form.Editor1, typed);
+    QCOMPARE(form.Zeich->text(), count);
+    QVERIFY(form.Editor1->textLength() <= 255);
+}
+
+void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched() {
+    TForm1 form;
+    type(form.Editor1, QStringLiteral("abc"));
+    form.Zeich->selectAll();
+    form.Aktual();
+    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
+    QVERIFY2(form.Zeich->hasSelectedText(), "setting the same text would drop the selection");
+}
+
+void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox() {
+    BoxRecorder boxes;
+    TForm1 form;
+    showActive(form);
+    type(form.Editor1, QStringLiteral("abc"));
+
+    // 200 lone line feeds from outside are held as 200 line breaks: 400 characters counted.
+    form.Editor1->setText(QString(200, u'\n'));
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Fehler bei Bereichsprüfung.")});
+    QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
+    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
+
+    // The window still works afterwards.
+    form.Editor1->selectAll();
+    QTest::keyClick(form.Editor1, Qt::Key_Delete);
+    type(form.Editor1, QStringLiteral("ok"));
+    QCOMPARE(form.Zeich->text(), QStringLiteral("2"));
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void tst_Unit1::errorBoxCaptionIsTitle() {
+    BoxRecorder boxes;
+    QObject sender;
+    struct Thrower : QObject {
+        void fail() { throw std::runtime_error("kaputt"); }
+    } thrower;
+    QObject::connect(&sender, &QObject::objectNameChanged, &thrower,
+                     handler(&thrower, &Thrower::fail));
+    sender.setObjectName(QStringLiteral("x"));
+    QCOMPARE(boxes.captions, QStringList{applicationTitle()});
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("kaputt.")});
+}
+
+void tst_Unit1::tabOrder() {
+    TForm1 form;
+    showActive(form);
+    const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
+                                    form.cut1,    form.del1,  form.info1, form.help1,
+                                    form.save1,   form.open1, form.exit1, form.Editor1};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+}
+
+void tst_Unit1::tabInEditorMovesFocus() {
+    TForm1 form;
+    showActive(form);
+    type(form.Editor1, QStringLiteral("a"));
+    QTest::keyClick(form.Editor1, Qt::Key_Tab);
+    QCOMPARE(form.Editor1->text(), QStringLiteral("a"));
+    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+}
+
+void tst_Unit1::counterIsReadOnlyAndSelectedOnTab() {
+    TForm1 form;
+    showActive(form);
+    type(form.Editor1, QStringLiteral("Hallo"));
+    QTest::keyClick(form.Editor1, Qt::Key_Tab);
+    QCOMPARE(form.Zeich->selectedText(), QStringLiteral("5"));
+    QTest::keyClicks(form.Zeich, QStringLiteral("99"));
+    QTest::keyClick(form.Zeich, Qt::Key_Backspace);
+    QCOMPARE(form.Zeich->text(), QStringLiteral("5"));
+}
+
+void tst_Unit1::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("editor") << QStringLiteral("Editor1") << QRect(16, 56, 441, 321);
+    QTest::newRow("counter") << QStringLiteral("Zeich") << QRect(96, 392, 65, 28);
+    QTest::newRow("tool bar") << QStringLiteral("ToolBar1") << QRect(0, 0, 474, 46);
+    QTest::newRow("exit button") << QStringLiteral("exit1") << QRect(426, 2, 38, 38);
+    QTest::newRow("open button") << QStringLiteral("open1") << QRect(8, 3, 38, 39);
+    QTest::newRow("save button") << QStringLiteral("save1") << QRect(54, 3, 38, 39);
+    QTest::newRow("copy button") << QStringLiteral("copy1") << QRect(100, 3, 38, 39);
+    QTest::newRow("paste button") << QStringLiteral("insert1") << QRect(146, 3, 38, 39);
+    QTest::newRow("cut button") << QStringLiteral("cut1") << QRect(192, 3, 38, 39);
+    QTest::newRow("delete button") << QStringLiteral("del1") << QRect(238, 3, 38, 39);
+    QTest::newRow("help button") << QStringLiteral("help1") << QRect(285, 3, 38, 39);
+    QTest::newRow("info button") << QStringLiteral("info1") << QRect(331, 3, 38, 39);
+    QTest::newRow("last gap ends before exit")
+        << QStringLiteral("ToolButton8") << QRect(369, 3, 56, 39);
+}
+
+void tst_Unit1::layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    TForm1 form;
+    showActive(form);
+    QCOMPARE(form.centralWidget()->size(), QSize(474, 433));
+    QCOMPARE(form.centralWidget()->mapFromGlobal(form.menuBar()->mapToGlobal(QPoint(0, 0))).y(),
+             -form.menuBar()->height());
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
+}
+
+void tst_Unit1::hints_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("editor") << QStringLiteral("Editor1")
+                            << QStringLiteral("in diesem Fenster erfolgt die Texteingabe");
+    QTest::newRow("counter") << QStringLiteral("Zeich")
+                             << QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen");
+    QTest::newRow("open") << QStringLiteral("open1")
+                          << QStringLiteral("öffnet eine kleine Textdatei");
+    QTest::newRow("save") << QStringLiteral("save1")
+                          << QStringLiteral("speichert den Fensterinhalt in eine Textdatei");
+    QTest::newRow("copy") << QStringLiteral("copy1")
+                          << QStringLiteral("kopiert den gesamten Text in die Zwischablage");
+    QTest::newRow("paste") << QStringLiteral("insert1")
+                           << QStringLiteral("fügt den Inhalt aus der Zwischablage ein");
+    QTest::newRow("cut") << QStringLiteral("cut1")
+                         << QStringLiteral("verschiebt den gesamten Text in die Zwischenablage");
+    QTest::newRow("delete") << QStringLiteral("del1")
+                            << QStringLiteral("löscht den Inhalt des Textfensters");
+    QTest::newRow("help") << QStringLiteral("help1") << QStringLiteral("ruft das Hilfefenster auf");
+    QTest::newRow("info") << QStringLiteral("info1") << QStringLiteral("zeigt Info zum Programm");
+    QTest::newRow("exit") << QStringLiteral("exit1") << QStringLiteral("beendet das Programm");
+    QTest::newRow("label has none") << QStringLiteral("Label1") << QString();
+    QTest::newRow("separator has none") << QStringLiteral("ToolButton3") << QString();
+    QTest::newRow("tool bar has none") << QStringLiteral("ToolBar1") << QString();
+}
+
+void tst_Unit1::hints() {
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    TForm1 form;
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->toolTip(), hint);
+}
+
+void tst_Unit1::menuCaptions_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("Datei") << QStringLiteral("&Datei")
+                           << QStringList{QStringLiteral("Ö&ffnen"), QStringLiteral("&Speichern"),
+                                          QString(), QStringLiteral("B&eenden")};
+    QTest::newRow("Bearbeiten") << QStringLiteral("&Bearbeiten")
+                                << QStringList{
+                                       QStringLiteral("&Kopieren"), QStringLiteral("&Einfügen"),
+                                       QStringLiteral("&Ausschneiden"), QStringLiteral("&Löschen")};
+    QTest::newRow("Hilfe") << QStringLiteral("&Hilfe")
+                           << QStringList{QStringLiteral("&Index"), QString(),
+                                          QStringLiteral("Ü&ber...")};
+}
+
+void tst_Unit1::menuCaptions() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    TForm1 form;
+    const auto menus = form.menuBar()->actions();
+    const auto found =
+        std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
+    QVERIFY2(found != menus.end(), qPrintable(menu));
+    QStringList captions;
+    for (QAction *item : (*found)->menu()->actions()) {
+        captions << item->text();
+        QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
+        QVERIFY(item->isEnabled());
+    }
+    QCOMPARE(captions, items);
+}
+
+void tst_Unit1::exitCommandsCloseWindow_data() {
+    QTest::addColumn<bool>("fromButton");
+    QTest::newRow("menu item B&eenden") << false;
+    QTest::newRow("button exit1") << true;
+}
+
+void tst_Unit1::exitCommandsCloseWindow() {
+    QFETCH(bool, fromButton);
+    BoxRecorder boxes;
+    TForm1 form;
+    showActive(form);
+    type(form.Editor1, QStringLiteral("ungespeichert"));
+    if (fromButton)
+        QTest::mouseClick(form.exit1, Qt::LeftButton);
+    else
+        form.Beenden1->trigger();
+    QVERIFY(!form.isVisible());
+    QVERIFY2(boxes.texts.isEmpty(), "closing asked a question");
+}
+
+void tst_Unit1::buttonPicturesAreTransparent() {
+    TForm1 form;
+    for (TBitBtn *button : form.findChildren<TBitBtn *>()) {
+        const QImage glyph = button->glyph().toImage();
+        QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));
+        QCOMPARE(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
+    }
+}
+
+QTEST_MAIN(tst_Unit1)
+#include "tst_unit1.moc"

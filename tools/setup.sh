@@ -1,0 +1,36 @@
+# Shared set-up of ./run and ./test: installs the Debian packages that are missing, then
+# configures and builds one build directory. Sourced, not run.
+
+# Packages to build and run the editor.
+RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    qt6-wayland fonts-liberation)
+# Packages that only the tests need.
+TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
+    x11-xkb-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
+    util-linux libjpeg-turbo-progs)
+
+# Installs whichever of the named Debian packages are not installed yet.
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# Configures (once) and builds a build directory: build_tree DIR BUILD_TYPE [CMAKE ARGS...]
+build_tree() {
+    local dir=$1 type=$2
+    shift 2
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+    fi
+    cmake --build "$dir" -j"$(nproc)"
+}
