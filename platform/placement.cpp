@@ -17,10 +17,12 @@ public:
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Move:
+        case QEvent::Paint:
             centre(window);
             break;
         case QEvent::WindowActivate:
-            // From here on the window is the user's to move.
+            // The frame is known by now; from here on the window is the user's to move.
+            centre(window);
             window->removeEventFilter(this);
             deleteLater();
             break;

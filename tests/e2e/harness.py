@@ -1,0 +1,219 @@
+"""End-to-end harness: the real vivuradu binary on a private X server.
+
+A Desktop is an Xvfb display with a window manager (openbox), a German keyboard layout (so that
+xdotool types umlauts and the euro sign exactly), a private D-Bus session and the accessibility
+bus, so that tests can read widget state over AT-SPI the way a screen reader does. A Program is
+one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
+xclip. Every wait is a bounded poll for a condition, never a bare sleep.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ.get("VIVURADU", "vivuradu")
+TIMEOUT = 15.0
+
+
+def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
+    """Polls until condition() returns a true value, and returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """An X display with a window manager, a keyboard layout and the accessibility bus."""
+
+    def __init__(self, width=1280, height=1024):
+        self.size = (width, height)
+        self.processes = []
+        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", "1", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        display = xvfb.stdout.readline().decode().strip()
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=f":{display}", HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                        LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.run("setxkbmap", "de", "-variant", "nodeadkeys")
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                              "--print-pid=1"], env=self.env, capture_output=True, text=True,
+                             check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
+        self.bus_pid = int(bus[1])
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_until(lambda: self.run("dbus-send", "--session", "--dest=org.a11y.Bus",
+                                    "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
+                                    check=False).returncode == 0, what="the accessibility bus")
+        # AT-SPI in this process talks over the desktop's private session bus.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = self.env["DISPLAY"]
+        self.spawn(["openbox", "--sm-disable"])
+        wait_until(lambda: self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+                   .stdout.count("window id"), what="the window manager")
+
+    def spawn(self, command, **options):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command, check=True, input=None):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, check=check,
+                              input=input)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        try:
+            os.kill(self.bus_pid, 15)
+        except ProcessLookupError:
+            pass
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # Input, as a user gives it.
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "30", text)
+
+    def click(self, window, x, y, button=1):
+        """Clicks at x, y of the window's client area."""
+        self.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button))
+
+    # What the user sees.
+    def windows(self, name):
+        found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return found.stdout.split()
+
+    def wait_window(self, name):
+        return wait_until(lambda: self.windows(name), what=f"window {name!r}")[0]
+
+    def wait_no_window(self, name):
+        wait_until(lambda: not self.windows(name), what=f"window {name!r} to go")
+
+    def client_geometry(self, window):
+        """(left, top, width, height) of a window's client area on the screen."""
+        info = self.run("xwininfo", "-id", window).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) widths of the frame the window manager adds."""
+        out = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout
+        return tuple(int(v) for v in out.split("=")[1].split(","))
+
+    def active_window(self):
+        return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
+
+    def clipboard(self):
+        out = self.run("xclip", "-selection", "clipboard", "-o", check=False)
+        return out.stdout if out.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        """Puts text on the clipboard from another program (xclip stays as its owner)."""
+        process = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
+                                   env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process.stdin.write(text.encode())
+        process.stdin.close()
+        self.processes.append(process)
+        wait_until(lambda: self.clipboard() == text, what="the clipboard")
+
+    def screenshot(self, path, window=None):
+        self.run("import", "-window", window or "root", path)
+
+
+class Program:
+    """One run of the editor on a desktop."""
+
+    def __init__(self, desktop, cwd=None):
+        self.desktop = desktop
+        self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
+        self.window = desktop.wait_window("Kesta-SMS")
+        wait_until(lambda: desktop.active_window() == self.window, what="the main window active")
+        self.accessible = wait_until(self._find_application, what="the program on the AT-SPI bus")
+
+    def _find_application(self):
+        import pyatspi
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == self.process.pid:
+                return application
+        return None
+
+    def find(self, name, role=None):
+        """The first accessible object with this name (and role), searched depth first."""
+        def walk(node):
+            for child in node:
+                if child is None:
+                    continue
+                if child.name == name and (role is None or child.getRoleName() == role):
+                    return child
+                found = walk(child)
+                if found is not None:
+                    return found
+            return None
+        return walk(self.accessible)
+
+    def text_of(self, name):
+        text = self.find(name, "text").queryText()
+        return text.getText(0, text.characterCount)
+
+    def counter(self):
+        return self.text_of("Zeichanzahl")
+
+    def editor_text(self):
+        """The editor's text as a screen reader reads it (line breaks as LF)."""
+        return self.text_of("Textfeld")
+
+    def wait_counter(self, expected):
+        wait_until(lambda: self.counter() == expected,
+                   what=f"the counter to show {expected!r} (it shows {self.counter()!r})")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One desktop for the test class, a fresh program for every test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = Program(self.desktop)
+        self.addCleanup(self.program.close)

@@ -1,0 +1,57 @@
+"""The main window of the real program: placement, typing and the counter, ending."""
+
+import unittest
+
+from harness import DesktopTestCase
+
+
+class MainWindow(DesktopTestCase):
+    def test_window_maps_centred_with_designed_client_size(self):
+        left, top, width, height = self.desktop.client_geometry(self.program.window)
+        frame_left, frame_right, frame_top, frame_bottom = self.desktop.frame_extents(
+            self.program.window)
+        menu_bar = self.program.find("", "menu bar").queryComponent().getExtents(0)
+        self.assertEqual((width, height - menu_bar.height), (474, 433))
+        outer_width = width + frame_left + frame_right
+        outer_height = height + frame_top + frame_bottom
+        screen_width, screen_height = self.desktop.size
+        self.assertAlmostEqual(left - frame_left, (screen_width - outer_width) // 2, delta=1)
+        self.assertAlmostEqual(top - frame_top, (screen_height - outer_height) // 2, delta=1)
+
+    def test_typing_counts_line_break_as_two(self):
+        self.program.wait_counter("0")
+        self.desktop.type("Hallo")
+        self.program.wait_counter("5")
+        self.desktop.key("Return")
+        self.program.wait_counter("7")
+        self.desktop.type("x")
+        self.program.wait_counter("8")
+
+    def test_umlauts_and_euro_count_one_each(self):
+        self.desktop.type("Grüße €")
+        self.program.wait_counter("7")
+        self.assertEqual(self.program.editor_text(), "Grüße €")
+
+    def test_beenden_ends_at_once_with_exit_code_0(self):
+        self.desktop.type("ungespeichert")
+        self.program.wait_counter("13")
+        self.desktop.key("alt+d")
+        self.desktop.key("e")
+        self.assertEqual(self.program.wait_exit(), 0)
+        self.desktop.wait_no_window("Kesta-SMS")
+
+    def test_alt_f4_and_exit_button_end_without_question(self):
+        self.desktop.type("x")
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+        second = type(self.program)(self.desktop)
+        self.addCleanup(second.close)
+        self.desktop.click(second.window, 426 + 19, self._menu_height(second) + 2 + 19)
+        self.assertEqual(second.wait_exit(), 0)
+
+    def _menu_height(self, program):
+        return program.find("", "menu bar").queryComponent().getExtents(0).height
+
+
+if __name__ == "__main__":
+    unittest.main()
