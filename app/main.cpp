@@ -8,7 +8,8 @@
 
 #include <memory>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     TApplication application(argc, argv);
 
     std::unique_ptr<TForm1> form1;

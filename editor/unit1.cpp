@@ -24,7 +24,8 @@ constexpr QSize ToolBarButtonSize(38, 39);
 
 const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
 
-QFont windowFont(int pixelSize, bool bold = false) {
+QFont windowFont(int pixelSize, bool bold = false)
+{
     QFont font(WindowFontFamily);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -32,7 +33,8 @@ QFont windowFont(int pixelSize, bool bold = false) {
 }
 
 // A blank gap between tool-bar buttons.
-QWidget *separator(TToolBar *toolBar, const char *name, int left, int width) {
+QWidget *separator(TToolBar *toolBar, const char *name, int left, int width)
+{
     auto *gap = new QWidget(toolBar);
     gap->setObjectName(QLatin1String(name));
     gap->setGeometry(QRect(TToolBar::clientOrigin() + QPoint(left, ToolBarButtonTop),
@@ -41,7 +43,8 @@ QWidget *separator(TToolBar *toolBar, const char *name, int left, int width) {
 }
 
 TBitBtn *pictureButton(QWidget *parent, const char *name, const QString &accessibleName,
-                       const QString &hint) {
+                       const QString &hint)
+{
     auto *button = new TBitBtn(parent);
     button->setObjectName(QLatin1String(name));
     button->setGlyph(loadGlyph(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
@@ -52,14 +55,16 @@ TBitBtn *pictureButton(QWidget *parent, const char *name, const QString &accessi
 }
 
 TBitBtn *toolBarButton(TToolBar *toolBar, const char *name, int left, const QString &accessibleName,
-                       const QString &hint) {
+                       const QString &hint)
+{
     TBitBtn *button = pictureButton(toolBar, name, accessibleName, hint);
     button->setGeometry(
         QRect(TToolBar::clientOrigin() + QPoint(left, ToolBarButtonTop), ToolBarButtonSize));
     return button;
 }
 
-QAction *menuItem(QMenu *menu, const char *name, const QString &caption) {
+QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
+{
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
     return item;
@@ -68,7 +73,8 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption) {
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+{
     setWindowTitle(QStringLiteral("Kesta-SMS"));
     setFont(windowFont(11));
     setCentralWidget(new QWidget);
@@ -96,7 +102,8 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
-void TForm1::createControls() {
+void TForm1::createControls()
+{
     QWidget *client = centralWidget();
 
     Label1 = new QLabel(QStringLiteral("Zeichanzahl:"), client);
@@ -131,7 +138,8 @@ void TForm1::createControls() {
     Label1->setBuddy(Zeich);
 }
 
-void TForm1::createToolBar() {
+void TForm1::createToolBar()
+{
     QWidget *client = centralWidget();
     ToolBar1 = new TToolBar(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -171,7 +179,8 @@ void TForm1::createToolBar() {
     exit1->setGeometry(426, 2, 38, 38);
 }
 
-void TForm1::createMenu() {
+void TForm1::createMenu()
+{
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
@@ -198,13 +207,25 @@ void TForm1::createMenu() {
     ber2 = menuItem(Hilfe1, "ber2", QStringLiteral("Ü&ber..."));
 }
 
-void TForm1::connectHandlers() {
+void TForm1::connectHandlers()
+{
     connect(Editor1, &TRichEdit::changed, this, handler(this, &TForm1::Editor1Change));
     connect(Beenden1, &QAction::triggered, this, handler(this, &TForm1::Beenden1Click));
     connect(exit1, &QPushButton::clicked, this, handler(this, &TForm1::exit1Click));
+
+    // Each other command runs the same handler from its menu item and its tool-bar button.
+    const auto command = [this](QAction *item, TBitBtn *button, void (TForm1::*method)()) {
+        connect(item, &QAction::triggered, this, handler(this, method));
+        connect(button, &QPushButton::clicked, this, handler(this, method));
+    };
+    command(Kopieren1, copy1, &TForm1::Kopieren1Click);
+    command(Einfgen1, insert1, &TForm1::Einfgen1Click);
+    command(Ausschneiden1, cut1, &TForm1::Ausschneiden1Click);
+    command(Lschen1, del1, &TForm1::Lschen1Click);
 }
 
-void TForm1::Aktual() {
+void TForm1::Aktual()
+{
     // The count is an 8-bit number: a longer text is a range error, never a wrapped count.
     const qsizetype length = Editor1->textLength();
     if (length > MaxMessageLength)
@@ -214,14 +235,50 @@ void TForm1::Aktual() {
         Zeich->setText(shown);
 }
 
-void TForm1::Editor1Change() {
+void TForm1::Editor1Change()
+{
     Aktual();
 }
 
-void TForm1::Beenden1Click() {
+void TForm1::Beenden1Click()
+{
     close();
 }
 
-void TForm1::exit1Click() {
+void TForm1::exit1Click()
+{
     close();
+}
+
+void TForm1::Kopieren1Click()
+{
+    // Copy takes the whole text whatever is selected, then puts the caret back.
+    const int caret = Editor1->selStart();
+    Editor1->selectAll();
+    Editor1->copyToClipboard();
+    Editor1->setCaret(caret);
+    Aktual();
+    Editor1->setFocus();
+}
+
+void TForm1::Ausschneiden1Click()
+{
+    Editor1->selectAll();
+    Editor1->cutToClipboard();
+    Editor1->clearText();
+    Editor1->clearLines();
+    Editor1->setFocus();
+}
+
+void TForm1::Einfgen1Click()
+{
+    Editor1->pasteFromClipboard();
+    Aktual();
+    Editor1->setFocus();
+}
+
+void TForm1::Lschen1Click()
+{
+    Editor1->clearLines();
+    Editor1->setFocus();
 }

@@ -69,6 +69,10 @@ public Q_SLOTS:
 private Q_SLOTS:
     void Editor1Change();
     void Beenden1Click();
+    void Kopieren1Click();
+    void Ausschneiden1Click();
+    void Einfgen1Click();
+    void Lschen1Click();
     void exit1Click();
 
 private:

@@ -15,7 +15,8 @@ constexpr int HintWakeUpDelay = 500;
 class HintTimingStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override {
+                  QStyleHintReturn *returnData) const override
+    {
         if (hint == SH_ToolTip_WakeUpDelay)
             return HintWakeUpDelay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -24,7 +25,8 @@ public:
 
 } // namespace
 
-void setUpApplication(QApplication &application) {
+void setUpApplication(QApplication &application)
+{
     auto *translator = new QTranslator(&application);
     if (translator->load(QStringLiteral("qtbase_de"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -40,11 +42,13 @@ void setUpApplication(QApplication &application) {
 }
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv) {
+    : QApplication(argc, argv)
+{
     setUpApplication(*this);
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event) {
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
     bool handled = false;
     Dispatch::run([&] { handled = QApplication::notify(receiver, event); });
     return handled;

@@ -13,7 +13,8 @@ constexpr int GlyphSpacing = 4;
 
 } // namespace
 
-QPixmap loadGlyph(const QString &resource, int numGlyphs) {
+QPixmap loadGlyph(const QString &resource, int numGlyphs)
+{
     QImage strip(resource);
     if (strip.isNull())
         return {};
@@ -28,18 +29,23 @@ QPixmap loadGlyph(const QString &resource, int numGlyphs) {
 }
 
 TBitBtn::TBitBtn(QWidget *parent)
-    : QPushButton(parent) {}
+    : QPushButton(parent)
+{
+}
 
-void TBitBtn::setGlyph(const QPixmap &glyph) {
+void TBitBtn::setGlyph(const QPixmap &glyph)
+{
     Glyph = glyph;
     update();
 }
 
-QSize TBitBtn::sizeHint() const {
+QSize TBitBtn::sizeHint() const
+{
     return QPushButton::sizeHint().expandedTo(Glyph.deviceIndependentSize().toSize());
 }
 
-void TBitBtn::paintEvent(QPaintEvent *) {
+void TBitBtn::paintEvent(QPaintEvent *)
+{
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -67,7 +73,8 @@ void TBitBtn::paintEvent(QPaintEvent *) {
     }
 }
 
-void TBitBtn::keyPressEvent(QKeyEvent *event) {
+void TBitBtn::keyPressEvent(QKeyEvent *event)
+{
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
         click();

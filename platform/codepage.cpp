@@ -14,7 +14,8 @@ constexpr std::array<char16_t, 32> High = {
 };
 
 // The byte for a character, or -1 when the code page has none.
-int byteOf(char16_t c) {
+int byteOf(char16_t c)
+{
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
     const auto *it = std::find(High.begin(), High.end(), c);
@@ -25,11 +26,13 @@ int byteOf(char16_t c) {
 
 namespace CodePage {
 
-bool contains(QChar c) {
+bool contains(QChar c)
+{
     return byteOf(c.unicode()) >= 0;
 }
 
-QByteArray fromUnicode(QStringView text) {
+QByteArray fromUnicode(QStringView text)
+{
     QByteArray bytes(text.size(), Qt::Uninitialized);
     std::transform(text.begin(), text.end(), bytes.begin(), [](QChar c) {
         const int b = byteOf(c.unicode());
@@ -38,7 +41,8 @@ QByteArray fromUnicode(QStringView text) {
     return bytes;
 }
 
-QString toUnicode(QByteArrayView bytes) {
+QString toUnicode(QByteArrayView bytes)
+{
     QString text(bytes.size(), Qt::Uninitialized);
     std::transform(bytes.begin(), bytes.end(), text.begin(), [](char b) {
         const auto u = static_cast<unsigned char>(b);
@@ -47,7 +51,8 @@ QString toUnicode(QByteArrayView bytes) {
     return text;
 }
 
-QString restricted(QStringView text) {
+QString restricted(QStringView text)
+{
     // A character beyond the 16-bit range arrives as a surrogate pair and becomes one '?'.
     QString result;
     result.reserve(text.size());

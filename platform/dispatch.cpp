@@ -14,7 +14,8 @@ Dispatch::ModalRunner modalRunner;
 
 namespace Dispatch {
 
-void run(const std::function<void()> &handler) {
+void run(const std::function<void()> &handler)
+{
     ++depth;
     try {
         handler();
@@ -32,12 +33,14 @@ void run(const std::function<void()> &handler) {
     --depth;
 }
 
-void raisePending() {
+void raisePending()
+{
     if (pending)
         std::rethrow_exception(std::exchange(pending, nullptr));
 }
 
-int execModal(QDialog &dialog) {
+int execModal(QDialog &dialog)
+{
     // The modal loop dispatches on its own; its handlers report their errors at once.
     const int outerDepth = std::exchange(depth, 0);
     const int result = modalRunner ? modalRunner(dialog) : dialog.exec();
@@ -45,7 +48,8 @@ int execModal(QDialog &dialog) {
     return result;
 }
 
-void setModalRunner(ModalRunner runner) {
+void setModalRunner(ModalRunner runner)
+{
     modalRunner = std::move(runner);
 }
 

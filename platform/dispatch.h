@@ -36,6 +36,7 @@ void setModalRunner(ModalRunner runner);
 
 // A slot for connect() that runs a member handler of `object` through Dispatch::run.
 template <typename Object, typename... Args>
-auto handler(Object *object, void (Object::*method)(Args...)) {
+auto handler(Object *object, void (Object::*method)(Args...))
+{
     return [object, method](Args... args) { Dispatch::run([&] { (object->*method)(args...); }); };
 }

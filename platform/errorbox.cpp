@@ -15,7 +15,8 @@ namespace {
 
 constexpr char16_t FullStop = u'.';
 
-void showBox(const QString &caption, const QString &text) {
+void showBox(const QString &caption, const QString &text)
+{
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     Dispatch::execModal(box);
 }
@@ -25,7 +26,8 @@ struct Kind {
     const void *address; // where the exception object lives
 };
 
-Kind kindOf(const std::exception_ptr &error) {
+Kind kindOf(const std::exception_ptr &error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
@@ -40,7 +42,8 @@ Kind kindOf(const std::exception_ptr &error) {
 
 } // namespace
 
-QString titleFromProgramPath(const QString &path) {
+QString titleFromProgramPath(const QString &path)
+{
     const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     QString title = path.mid(separator + 1);
     title.truncate(title.indexOf(FullStop) < 0 ? title.size() : title.indexOf(FullStop));
@@ -49,19 +52,22 @@ QString titleFromProgramPath(const QString &path) {
     return title;
 }
 
-const QString &applicationTitle() {
+const QString &applicationTitle()
+{
     static const QString title = titleFromProgramPath(QCoreApplication::applicationFilePath());
     return title;
 }
 
-QString errorBoxText(const QString &message) {
+QString errorBoxText(const QString &message)
+{
     // Compared as an 8-bit code: every character beyond Latin-1 counts as above the full stop.
     if (!message.isEmpty() && message.back().unicode() > FullStop)
         return message + FullStop;
     return message;
 }
 
-QString messageOf(const std::exception_ptr &error) {
+QString messageOf(const std::exception_ptr &error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const Exception &e) {
@@ -75,11 +81,13 @@ QString messageOf(const std::exception_ptr &error) {
     }
 }
 
-void showErrorBox(const std::exception_ptr &error) {
+void showErrorBox(const std::exception_ptr &error)
+{
     showBox(applicationTitle(), errorBoxText(messageOf(error)));
 }
 
-QString startupFailureText(const std::exception_ptr &error, const QString &programPath) {
+QString startupFailureText(const std::exception_ptr &error, const QString &programPath)
+{
     const QString message = messageOf(error);
     const Kind kind = kindOf(error);
     return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4%5")
@@ -88,7 +96,8 @@ QString startupFailureText(const std::exception_ptr &error, const QString &progr
              message, message.endsWith(FullStop) ? QString() : QStringLiteral("."));
 }
 
-void showStartupFailure(const std::exception_ptr &error) {
+void showStartupFailure(const std::exception_ptr &error)
+{
     showBox(QStringLiteral("Anwendungsfehler"),
             startupFailureText(error, QCoreApplication::applicationFilePath()));
 }

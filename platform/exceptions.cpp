@@ -2,9 +2,12 @@
 
 EInOutError::EInOutError(int errorCode)
     : Exception(messageFor(errorCode))
-    , ErrorCode(errorCode) {}
+    , ErrorCode(errorCode)
+{
+}
 
-QString EInOutError::messageFor(int errorCode) {
+QString EInOutError::messageFor(int errorCode)
+{
     switch (errorCode) {
     case 2:
         return QStringLiteral("Datei nicht gefunden");

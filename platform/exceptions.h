@@ -11,7 +11,9 @@ class Exception : public std::exception {
 public:
     explicit Exception(QString message)
         : Message(std::move(message))
-        , utf8(Message.toUtf8()) {}
+        , utf8(Message.toUtf8())
+    {
+    }
     const char *what() const noexcept override { return utf8.constData(); }
 
     const QString Message;
@@ -24,7 +26,9 @@ private:
 class ERangeError : public Exception {
 public:
     ERangeError()
-        : Exception(QStringLiteral("Fehler bei Bereichsprüfung")) {}
+        : Exception(QStringLiteral("Fehler bei Bereichsprüfung"))
+    {
+    }
 };
 
 // A file operation after the opening failed. Carries the error number the user sees.

@@ -13,7 +13,8 @@ class HintTiming : public QObject {
 public:
     using QObject::QObject;
 
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (event->type() != QEvent::ToolTip)
             return false;
         auto *control = static_cast<QWidget *>(watched);
@@ -25,7 +26,8 @@ public:
 
 } // namespace
 
-void setHint(QWidget *control, const QString &text) {
+void setHint(QWidget *control, const QString &text)
+{
     static auto *const timing = new HintTiming(qApp);
     control->setToolTip(text);
     control->installEventFilter(timing);

@@ -12,7 +12,8 @@ class DesktopCentring : public QObject {
 public:
     using QObject::QObject;
 
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         auto *window = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Show:
@@ -33,7 +34,8 @@ public:
     }
 
 private:
-    void centre(QWidget *window) {
+    void centre(QWidget *window)
+    {
         const QSize outer = window->frameGeometry().size();
         if (outer == centredSize)
             return;
@@ -46,11 +48,13 @@ private:
 
 } // namespace
 
-QPoint centredPosition(const QRect &desktop, const QSize &outerSize) {
+QPoint centredPosition(const QRect &desktop, const QSize &outerSize)
+{
     return desktop.topLeft() + QPoint(std::max(0, (desktop.width() - outerSize.width()) / 2),
                                       std::max(0, (desktop.height() - outerSize.height()) / 2));
 }
 
-void centreOnDesktopWhenFirstShown(QWidget *window) {
+void centreOnDesktopWhenFirstShown(QWidget *window)
+{
     window->installEventFilter(new DesktopCentring(window));
 }

@@ -12,18 +12,21 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 
 // How many characters a piece of the document's raw text stands for: a break counts two.
-qsizetype countedLength(QStringView raw) {
+qsizetype countedLength(QStringView raw)
+{
     return raw.size() + raw.count(QChar::ParagraphSeparator) + raw.count(QChar::LineSeparator);
 }
 
-bool isPrintable(QStringView typed) {
+bool isPrintable(QStringView typed)
+{
     return !typed.isEmpty() && typed.front() >= u' ' && typed.front() != u'\x7f';
 }
 
 } // namespace
 
 TRichEdit::TRichEdit(QWidget *parent)
-    : QTextEdit(parent) {
+    : QTextEdit(parent)
+{
     setAcceptRichText(false);
     setTabChangesFocus(true);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -42,14 +45,16 @@ TRichEdit::TRichEdit(QWidget *parent)
     connect(this, &QTextEdit::textChanged, this, &TRichEdit::changed);
 }
 
-QString TRichEdit::text() const {
+QString TRichEdit::text() const
+{
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, LineBreak);
     raw.replace(QChar::LineSeparator, LineBreak);
     return raw;
 }
 
-void TRichEdit::setText(const QString &text) {
+void TRichEdit::setText(const QString &text)
+{
     const qsizetype terminator = text.indexOf(QChar(u'\0'));
     const QString held = terminator < 0 ? text : text.left(terminator);
     if (held == this->text())
@@ -58,42 +63,47 @@ void TRichEdit::setText(const QString &text) {
     Dispatch::raisePending();
 }
 
-void TRichEdit::beginUpdate() {
+void TRichEdit::clearLines()
+{
     setUpdatesEnabled(false);
-}
-
-void TRichEdit::endUpdate() {
+    clear();
     setUpdatesEnabled(true);
     Q_EMIT changed();
     Dispatch::raisePending();
 }
 
-void TRichEdit::setCaret(int position) {
+void TRichEdit::setCaret(int position)
+{
     QTextCursor caret = textCursor();
     caret.setPosition(position);
     setTextCursor(caret);
 }
 
-void TRichEdit::copyToClipboard() {
+void TRichEdit::copyToClipboard()
+{
     copy();
 }
 
-void TRichEdit::cutToClipboard() {
+void TRichEdit::cutToClipboard()
+{
     cut();
     Dispatch::raisePending();
 }
 
-void TRichEdit::pasteFromClipboard() {
+void TRichEdit::pasteFromClipboard()
+{
     paste();
     Dispatch::raisePending();
 }
 
-void TRichEdit::clearText() {
+void TRichEdit::clearText()
+{
     clear();
     Dispatch::raisePending();
 }
 
-QString TRichEdit::fitting(QStringView text) const {
+QString TRichEdit::fitting(QStringView text) const
+{
     QString normalised = text.toString();
     normalised.replace(LineBreak, QStringLiteral("\n"));
     normalised.replace(u'\r', u'\n');
@@ -113,7 +123,8 @@ QString TRichEdit::fitting(QStringView text) const {
     return normalised.left(taken);
 }
 
-bool TRichEdit::insertLimited(QStringView text) {
+bool TRichEdit::insertLimited(QStringView text)
+{
     const QString fit = fitting(text);
     if (fit.isEmpty())
         return false;
@@ -122,7 +133,8 @@ bool TRichEdit::insertLimited(QStringView text) {
     return true;
 }
 
-void TRichEdit::keyPressEvent(QKeyEvent *event) {
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         insertLimited(u"\n");
         event->accept();
@@ -135,7 +147,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
     }
 }
 
-void TRichEdit::inputMethodEvent(QInputMethodEvent *event) {
+void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
     if (event->commitString().isEmpty()) {
         QTextEdit::inputMethodEvent(event);
         return;
@@ -146,16 +159,19 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent *event) {
     QTextEdit::inputMethodEvent(&limited);
 }
 
-bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const {
+bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
     return source->hasText();
 }
 
-void TRichEdit::insertFromMimeData(const QMimeData *source) {
+void TRichEdit::insertFromMimeData(const QMimeData *source)
+{
     if (source->hasText())
         insertLimited(source->text());
 }
 
-QMimeData *TRichEdit::createMimeDataFromSelection() const {
+QMimeData *TRichEdit::createMimeDataFromSelection() const
+{
     auto *data = new QMimeData;
     QString plain = textCursor().selection().toRawText();
     plain.replace(QChar::ParagraphSeparator, u'\n');

@@ -31,10 +31,9 @@ public:
     // the text the box already holds does nothing.
     void setText(const QString &text);
 
-    // The update bracket: redrawing stops until the bracket closes, which repaints the box once
-    // and fires the change event.
-    void beginUpdate();
-    void endUpdate();
+    // Empties the lines inside an update bracket: the box is not redrawn until they are gone,
+    // then repainted once, and the change event fires when the bracket closes.
+    void clearLines();
 
     // The start of the selection; the caret position when nothing is selected.
     int selStart() const { return textCursor().selectionStart(); }

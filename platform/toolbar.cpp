@@ -3,11 +3,13 @@
 #include <QPainter>
 
 TToolBar::TToolBar(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TToolBar::paintEvent(QPaintEvent *) {
+void TToolBar::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), QColor(192, 192, 192));
     painter.setPen(palette().color(QPalette::Dark));

@@ -13,7 +13,8 @@ private Q_SLOTS:
     void restrictedReplacesForeignCharacters();
 };
 
-void tst_CodePage::everyByteRoundTrips() {
+void tst_CodePage::everyByteRoundTrips()
+{
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
@@ -24,7 +25,8 @@ void tst_CodePage::everyByteRoundTrips() {
         QVERIFY2(CodePage::contains(c), qPrintable(QString::number(c.unicode(), 16)));
 }
 
-void tst_CodePage::charactersToBytes_data() {
+void tst_CodePage::charactersToBytes_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << QStringLiteral("Hallo") << QByteArray("Hallo");
@@ -38,13 +40,15 @@ void tst_CodePage::charactersToBytes_data() {
     QTest::newRow("character outside the code page") << QStringLiteral("Ω") << QByteArray("?");
 }
 
-void tst_CodePage::charactersToBytes() {
+void tst_CodePage::charactersToBytes()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(CodePage::fromUnicode(text), bytes);
 }
 
-void tst_CodePage::restrictedReplacesForeignCharacters_data() {
+void tst_CodePage::restrictedReplacesForeignCharacters_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("code page text unchanged")
@@ -54,7 +58,8 @@ void tst_CodePage::restrictedReplacesForeignCharacters_data() {
     QTest::newRow("cjk") << QStringLiteral("日本") << QStringLiteral("??");
 }
 
-void tst_CodePage::restrictedReplacesForeignCharacters() {
+void tst_CodePage::restrictedReplacesForeignCharacters()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CodePage::restricted(text), expected);

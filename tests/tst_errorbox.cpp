@@ -16,7 +16,8 @@ private Q_SLOTS:
     void startupFailureText();
 };
 
-void tst_ErrorBox::titleFromProgramPath_data() {
+void tst_ErrorBox::titleFromProgramPath_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("program file") << QStringLiteral("/usr/bin/vivuradu")
@@ -33,13 +34,15 @@ void tst_ErrorBox::titleFromProgramPath_data() {
     QTest::newRow("name starting with a full stop") << QStringLiteral("/x/.hidden") << QString();
 }
 
-void tst_ErrorBox::titleFromProgramPath() {
+void tst_ErrorBox::titleFromProgramPath()
+{
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(::titleFromProgramPath(path), title);
 }
 
-void tst_ErrorBox::errorBoxText_data() {
+void tst_ErrorBox::errorBoxText_data()
+{
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     QTest::newRow("ends in a digit")
@@ -61,13 +64,15 @@ void tst_ErrorBox::errorBoxText_data() {
     QTest::newRow("empty") << QString() << QString();
 }
 
-void tst_ErrorBox::errorBoxText() {
+void tst_ErrorBox::errorBoxText()
+{
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(::errorBoxText(message), shown);
 }
 
-void tst_ErrorBox::inOutErrorMessages_data() {
+void tst_ErrorBox::inOutErrorMessages_data()
+{
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("message");
     QTest::newRow("2") << 2 << QStringLiteral("Datei nicht gefunden");
@@ -81,7 +86,8 @@ void tst_ErrorBox::inOutErrorMessages_data() {
     QTest::newRow("32, a sharing conflict") << 32 << QStringLiteral("E/A-Fehler 32");
 }
 
-void tst_ErrorBox::inOutErrorMessages() {
+void tst_ErrorBox::inOutErrorMessages()
+{
     QFETCH(int, number);
     QFETCH(QString, message);
     const EInOutError error(number);
@@ -90,7 +96,8 @@ void tst_ErrorBox::inOutErrorMessages() {
     QCOMPARE(messageOf(std::make_exception_ptr(error)), message);
 }
 
-void tst_ErrorBox::startupFailureText() {
+void tst_ErrorBox::startupFailureText()
+{
     const QString text = ::startupFailureText(std::make_exception_ptr(ERangeError()),
                                               QStringLiteral("/usr/bin/vivuradu"));
     const QStringList lines = text.split(u'\n');

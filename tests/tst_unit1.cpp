@@ -17,7 +17,8 @@ namespace {
 
 // Types text into the focused widget; a '\n' is the Return key. Characters beyond ASCII go as
 // key events with their text, as a keyboard layout that has them sends them.
-void type(QWidget *widget, const QString &text) {
+void type(QWidget *widget, const QString &text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
         if (text[i] == u'\n')
@@ -31,7 +32,8 @@ void type(QWidget *widget, const QString &text) {
 
 // Records every message box instead of showing it.
 struct BoxRecorder {
-    BoxRecorder() {
+    BoxRecorder()
+    {
         Dispatch::setModalRunner([this](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             captions << box.windowTitle();
@@ -47,7 +49,8 @@ struct BoxRecorder {
     QList<QMessageBox::Icon> icons;
 };
 
-void showActive(QWidget &window) {
+void showActive(QWidget &window)
+{
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -83,7 +86,8 @@ private Q_SLOTS:
     void buttonPicturesAreTransparent();
 };
 
-void tst_Unit1::startsEmptyWithFocusInEditor() {
+void tst_Unit1::startsEmptyWithFocusInEditor()
+{
     TForm1 form;
     showActive(form);
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
@@ -92,7 +96,8 @@ void tst_Unit1::startsEmptyWithFocusInEditor() {
     QCOMPARE(QApplication::focusWidget(), form.Editor1);
 }
 
-void tst_Unit1::counterFollowsTyping_data() {
+void tst_Unit1::counterFollowsTyping_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("count");
@@ -112,7 +117,8 @@ void tst_Unit1::counterFollowsTyping_data() {
         << QStringLiteral("😀") << QStringLiteral("?") << QStringLiteral("1");
 }
 
-void tst_Unit1::counterFollowsTyping() {
+void tst_Unit1::counterFollowsTyping()
+{
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
@@ -123,7 +129,8 @@ void tst_Unit1::counterFollowsTyping() {
     QCOMPARE(form.Zeich->text(), count);
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255_data() {
+void tst_Unit1::editorRefusesTypingBeyond255_data()
+{
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("count");
@@ -137,7 +144,8 @@ void tst_Unit1::editorRefusesTypingBeyond255_data() {
         << QString(253, u'a') << QStringLiteral("\n") << QStringLiteral("255");
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255() {
+void tst_Unit1::editorRefusesTypingBeyond255()
+{
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
@@ -150,7 +158,8 @@ void tst_Unit1::editorRefusesTypingBeyond255() {
     QVERIFY(form.Editor1->textLength() <= 255);
 }
 
-void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched() {
+void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched()
+{
     TForm1 form;
     type(form.Editor1, QStringLiteral("abc"));
     form.Zeich->selectAll();
@@ -159,7 +168,8 @@ void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched() {
     QVERIFY2(form.Zeich->hasSelectedText(), "setting the same text would drop the selection");
 }
 
-void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox() {
+void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
+{
     BoxRecorder boxes;
     TForm1 form;
     showActive(form);
@@ -179,7 +189,8 @@ void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox() {
     QCOMPARE(boxes.texts.size(), 1);
 }
 
-void tst_Unit1::errorBoxCaptionIsTitle() {
+void tst_Unit1::errorBoxCaptionIsTitle()
+{
     BoxRecorder boxes;
     QObject sender;
     struct Thrower : QObject {
@@ -192,7 +203,8 @@ void tst_Unit1::errorBoxCaptionIsTitle() {
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("kaputt.")});
 }
 
-void tst_Unit1::tabOrder() {
+void tst_Unit1::tabOrder()
+{
     TForm1 form;
     showActive(form);
     const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
@@ -208,7 +220,8 @@ void tst_Unit1::tabOrder() {
     }
 }
 
-void tst_Unit1::tabInEditorMovesFocus() {
+void tst_Unit1::tabInEditorMovesFocus()
+{
     TForm1 form;
     showActive(form);
     type(form.Editor1, QStringLiteral("a"));
@@ -217,7 +230,8 @@ void tst_Unit1::tabInEditorMovesFocus() {
     QCOMPARE(QApplication::focusWidget(), form.Zeich);
 }
 
-void tst_Unit1::counterIsReadOnlyAndSelectedOnTab() {
+void tst_Unit1::counterIsReadOnlyAndSelectedOnTab()
+{
     TForm1 form;
     showActive(form);
     type(form.Editor1, QStringLiteral("Hallo"));
@@ -228,7 +242,8 @@ void tst_Unit1::counterIsReadOnlyAndSelectedOnTab() {
     QCOMPARE(form.Zeich->text(), QStringLiteral("5"));
 }
 
-void tst_Unit1::layout_data() {
+void tst_Unit1::layout_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::newRow("editor") << QStringLiteral("Editor1") << QRect(16, 56, 441, 321);
@@ -247,7 +262,8 @@ void tst_Unit1::layout_data() {
         << QStringLiteral("ToolButton8") << QRect(369, 3, 56, 39);
 }
 
-void tst_Unit1::layout() {
+void tst_Unit1::layout()
+{
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     TForm1 form;
@@ -261,7 +277,8 @@ void tst_Unit1::layout() {
     QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
 }
 
-void tst_Unit1::hints_data() {
+void tst_Unit1::hints_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
     QTest::newRow("editor") << QStringLiteral("Editor1")
@@ -288,7 +305,8 @@ void tst_Unit1::hints_data() {
     QTest::newRow("tool bar has none") << QStringLiteral("ToolBar1") << QString();
 }
 
-void tst_Unit1::hints() {
+void tst_Unit1::hints()
+{
     QFETCH(QString, name);
     QFETCH(QString, hint);
     TForm1 form;
@@ -297,7 +315,8 @@ void tst_Unit1::hints() {
     QCOMPARE(control->toolTip(), hint);
 }
 
-void tst_Unit1::menuCaptions_data() {
+void tst_Unit1::menuCaptions_data()
+{
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("Datei") << QStringLiteral("&Datei")
@@ -312,7 +331,8 @@ void tst_Unit1::menuCaptions_data() {
                                           QStringLiteral("Ü&ber...")};
 }
 
-void tst_Unit1::menuCaptions() {
+void tst_Unit1::menuCaptions()
+{
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
     TForm1 form;
@@ -329,13 +349,15 @@ void tst_Unit1::menuCaptions() {
     QCOMPARE(captions, items);
 }
 
-void tst_Unit1::exitCommandsCloseWindow_data() {
+void tst_Unit1::exitCommandsCloseWindow_data()
+{
     QTest::addColumn<bool>("fromButton");
     QTest::newRow("menu item B&eenden") << false;
     QTest::newRow("button exit1") << true;
 }
 
-void tst_Unit1::exitCommandsCloseWindow() {
+void tst_Unit1::exitCommandsCloseWindow()
+{
     QFETCH(bool, fromButton);
     BoxRecorder boxes;
     TForm1 form;
@@ -349,7 +371,8 @@ void tst_Unit1::exitCommandsCloseWindow() {
     QVERIFY2(boxes.texts.isEmpty(), "closing asked a question");
 }
 
-void tst_Unit1::buttonPicturesAreTransparent() {
+void tst_Unit1::buttonPicturesAreTransparent()
+{
     TForm1 form;
     for (TBitBtn *button : form.findChildren<TBitBtn *>()) {
         const QImage glyph = button->glyph().toImage();

@@ -7,6 +7,7 @@ one run of the editor on it, driven with xdotool and read back through xwininfo,
 xclip. Every wait is a bounded poll for a condition, never a bare sleep.
 """
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -176,6 +177,12 @@ class Program:
             return None
         return walk(self.accessible)
 
+    def click(self, name, role="push button"):
+        """Clicks the middle of a control with the mouse, found by its accessible name."""
+        box = self.find(name, role).queryComponent().getExtents(0)
+        self.desktop.run("xdotool", "mousemove", str(box.x + box.width // 2),
+                         str(box.y + box.height // 2), "click", "1")
+
     def text_of(self, name):
         text = self.find(name, "text").queryText()
         return text.getText(0, text.characterCount)
@@ -203,16 +210,24 @@ class Program:
             self.process.wait(5)
 
 
+_shared_desktop = None
+
+
+def shared_desktop():
+    """The one desktop of this test process (AT-SPI connects to one session bus per process)."""
+    global _shared_desktop
+    if _shared_desktop is None:
+        _shared_desktop = Desktop()
+        atexit.register(_shared_desktop.close)
+    return _shared_desktop
+
+
 class DesktopTestCase(unittest.TestCase):
-    """One desktop for the test class, a fresh program for every test."""
+    """The process's desktop, and a fresh program for every test."""
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
+        cls.desktop = shared_desktop()
 
     def setUp(self):
         self.program = Program(self.desktop)

@@ -46,11 +46,8 @@ class MainWindow(DesktopTestCase):
         self.assertEqual(self.program.wait_exit(), 0)
         second = type(self.program)(self.desktop)
         self.addCleanup(second.close)
-        self.desktop.click(second.window, 426 + 19, self._menu_height(second) + 2 + 19)
+        second.click("Beenden")
         self.assertEqual(second.wait_exit(), 0)
-
-    def _menu_height(self, program):
-        return program.find("", "menu bar").queryComponent().getExtents(0).height
 
 
 if __name__ == "__main__":

@@ -1,0 +1,60 @@
+"""The whole-text clipboard commands of the real program against the X clipboard."""
+
+import subprocess
+import sys
+import unittest
+
+from harness import DesktopTestCase, Program, wait_until
+
+
+class Clipboard(DesktopTestCase):
+    def test_copy_button_puts_whole_text_on_clipboard(self):
+        self.desktop.type("Hallo")
+        self.desktop.key("Return")
+        self.desktop.type("Grüße €")
+        self.program.wait_counter("14")
+        self.desktop.key("shift+Left", "shift+Left")
+        self.program.click("Kopieren")
+        wait_until(lambda: self.desktop.clipboard() == "Hallo\nGrüße €", what="the copied text")
+        self.program.wait_counter("14")
+
+    def test_paste_menu_inserts_text_of_another_program(self):
+        self.desktop.set_clipboard("Text von außen")
+        self.desktop.type("> ")
+        self.desktop.key("alt+b")
+        self.desktop.key("e")
+        self.program.wait_counter("16")
+        self.assertEqual(self.program.editor_text(), "> Text von außen")
+
+    def test_cut_then_delete_keeps_clipboard(self):
+        self.desktop.type("weg damit")
+        self.program.wait_counter("9")
+        self.desktop.key("alt+b", "a")
+        self.program.wait_counter("0")
+        wait_until(lambda: self.desktop.clipboard() == "weg damit", what="the cut text")
+        self.desktop.type("neu")
+        self.desktop.key("alt+b", "l")
+        self.program.wait_counter("0")
+        self.assertEqual(self.desktop.clipboard(), "weg damit")
+
+
+class ClipboardManager(DesktopTestCase):
+    def setUp(self):
+        manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
+                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(manager.terminate)
+        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        super().setUp()
+
+    def test_copied_text_outlives_the_program(self):
+        self.desktop.type("bleibt")
+        self.program.wait_counter("6")
+        self.desktop.key("alt+b", "k")
+        wait_until(lambda: self.desktop.clipboard() == "bleibt", what="the copied text")
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+        self.assertEqual(self.desktop.clipboard(), "bleibt")
+
+
+if __name__ == "__main__":
+    unittest.main()
