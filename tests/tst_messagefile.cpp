@@ -1,0 +1,608 @@
+#include "files/messagefile.h"
+#include "files/textfile.h"
+#include "filetesting.h"
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace FileTesting;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The unprivileged user and group the permission tests run as.
+constexpr uid_t Nobody = 65534;
+
+enum Fixture { NoFile, MissingFolder, FileAsFolder, Folder, Fifo, ReadOnlyFile };
+
+// A tmpfs mounted over a folder for the life of the object.
+class TmpfsMount {
+public:
+    TmpfsMount(const QString &folder, const char *options)
+        : path(QFile::encodeName(folder))
+        , mounted(::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0)
+    {
+    }
+    ~TmpfsMount()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool isMounted() const { return mounted; }
+    bool remountReadOnly()
+    {
+        return ::mount("tmpfs", path.constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
+private:
+    const QByteArray path;
+    const bool mounted;
+};
+
+// Writes until the file system is full.
+void fillDisk(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+}
+
+// Another process that holds a flock on the file until its standard input is closed.
+bool lockElsewhere(QProcess &holder, const QString &path, bool exclusive)
+{
+    holder.start(u"flock"_s,
+                 {exclusive ? u"-x"_s : u"-s"_s, path, u"-c"_s, u"echo locked; read line"_s});
+    return holder.waitForReadyRead() && holder.readAll().startsWith("locked");
+}
+
+void release(QProcess &holder)
+{
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+}
+
+// Runs the call in a child process as user and group Nobody; its result is the exit status.
+// An exception or a failed change of user gives 255, a failed fork -1.
+template <typename Call> int asNobody(Call call)
+{
+    const pid_t child = ::fork();
+    if (child == -1)
+        return -1;
+    if (child == 0) {
+        int result = 255;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0) {
+            try {
+                result = call();
+            } catch (...) {
+                result = 255;
+            }
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+} // namespace
+
+class TstMessageFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void readsUpToMarkOrLimit_data();
+    void readsUpToMarkOrLimit();
+    void replacesContent_data();
+    void replacesContent();
+    void allByteValuesButMarkRoundTrip();
+    void openErrors_data();
+    void openErrors();
+    void lockedByAnotherProcess_data();
+    void lockedByAnotherProcess();
+    void writesThroughSymbolicLinks_data();
+    void writesThroughSymbolicLinks();
+    void keepsPermissions_data();
+    void keepsPermissions();
+    void writesInPlace_data();
+    void writesInPlace();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+    void readOnlyMount_data();
+    void readOnlyMount();
+    void otherUser_data();
+    void otherUser();
+
+private:
+    // Mounts made by the tests stay in a mount namespace of this process.
+    bool privateMounts = false;
+};
+
+void TstMessageFile::initTestCase()
+{
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The editor's text as the GUI saves it (CodePage, line breaks CR LF) and the file's bytes.
+void TstMessageFile::textRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty text, empty file") << QString() << QByteArray();
+    QTest::newRow("two lines") << u"Hallo\r\nWelt"_s
+                               << QByteArray::fromHex("48616C6C6F0D0A57656C74");
+    QTest::newRow("trailing line break") << u"Hallo\r\n"_s << QByteArray::fromHex("48616C6C6F0D0A");
+    QTest::newRow("umlaut, sharp s and euro sign") << u"äß€"_s << QByteArray::fromHex("E4DF80");
+    QTest::newRow("lone LF") << u"a\nb"_s << QByteArray("a\nb");
+    QTest::newRow("a block and one byte") << QString::fromLatin1(pattern(129)) << pattern(129);
+}
+
+void TstMessageFile::textRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.sms"_s);
+
+    QCOMPARE(writeMessage(path, CodePage::fromUnicode(text)), 0);
+    QVERIFY2(QFileInfo::exists(path), "saving created no file");
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.sms"_s});
+
+    QByteArray read;
+    QCOMPARE(readMessage(path, read), 0);
+    QCOMPARE(CodePage::toUnicode(read), text);
+}
+
+void TstMessageFile::readsUpToMarkOrLimit_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray longest = pattern(255);
+    QTest::newRow("300 bytes read as the first 255") << pattern(300) << longest;
+    QTest::newRow("exactly 255 bytes read whole") << longest << longest;
+    QTest::newRow("CR as 255th and LF as 256th byte end in a lone CR") << pattern(254) + "\r\n"
+                                                                       << pattern(254) + "\r";
+    QTest::newRow("mark as tenth byte") << pattern(9) + "\x1A" + pattern(20) << pattern(9);
+    QTest::newRow("mark first in a long file") << "\x1A" + pattern(299) << QByteArray();
+    QTest::newRow("UTF-8 BOM kept as three bytes")
+        << QByteArray("\xEF\xBB\xBFHi") << QByteArray("\xEF\xBB\xBFHi");
+    QTest::newRow("lone LF and lone CR kept") << QByteArray("a\nb\rc") << QByteArray("a\nb\rc");
+    QTest::newRow("zero bytes kept") << QByteArray("a\0\0b", 4) << QByteArray("a\0\0b", 4);
+}
+
+void TstMessageFile::readsUpToMarkOrLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    QVERIFY2(writeFile(path, content), "fixture file could not be written");
+
+    QByteArray read = "left over";
+    QCOMPARE(readMessage(path, read), 0);
+    QCOMPARE(read, expected);
+}
+
+void TstMessageFile::replacesContent_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("over a longer file, nothing of it left") << pattern(300) << QByteArray("neu");
+    QTest::newRow("over a shorter file") << QByteArray("alt") << pattern(200);
+    QTest::newRow("over an empty file") << QByteArray("") << QByteArray("neu");
+    QTest::newRow("empty text over a file") << QByteArray("alt") << QByteArray("");
+    QTest::newRow("300 bytes, the writer sets no limit") << QByteArray() << pattern(300);
+}
+
+void TstMessageFile::replacesContent()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    if (!old.isNull())
+        QVERIFY2(writeFile(path, old), "fixture file could not be written");
+
+    QCOMPARE(writeMessage(path, bytes), 0);
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+}
+
+void TstMessageFile::allByteValuesButMarkRoundTrip()
+{
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value) {
+        if (value != TextFile::EndOfFileMark)
+            bytes.append(char(value));
+    }
+    QCOMPARE(bytes.size(), MaxMessageLength);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bytes.sms"_s);
+
+    QCOMPARE(writeMessage(path, bytes), 0);
+    QCOMPARE(contentOf(path), bytes);
+    QByteArray read;
+    QCOMPARE(readMessage(path, read), 0);
+    QCOMPARE(read, bytes);
+}
+
+void TstMessageFile::openErrors_data()
+{
+    QTest::addColumn<int>("fixture");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("reading a missing file") << int(NoFile) << false << 2;
+    QTest::newRow("reading in a missing folder") << int(MissingFolder) << false << 3;
+    QTest::newRow("writing in a missing folder") << int(MissingFolder) << true << 3;
+    QTest::newRow("reading below a file") << int(FileAsFolder) << false << 3;
+    QTest::newRow("writing below a file") << int(FileAsFolder) << true << 3;
+    QTest::newRow("reading a folder") << int(Folder) << false << 5;
+    QTest::newRow("writing a folder") << int(Folder) << true << 5;
+    QTest::newRow("reading a FIFO without writer") << int(Fifo) << false << 5;
+    QTest::newRow("writing a FIFO without reader") << int(Fifo) << true << 5;
+    QTest::newRow("writing a read-only file, even as root") << int(ReadOnlyFile) << true << 5;
+}
+
+// A refused opening returns its number, reads nothing and changes nothing.
+void TstMessageFile::openErrors()
+{
+    QFETCH(int, fixture);
+    QFETCH(bool, writing);
+    QFETCH(int, number);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"message.txt"_s);
+    switch (fixture) {
+    case NoFile:
+        break;
+    case MissingFolder:
+        path = dir.filePath(u"missing/message.txt"_s);
+        break;
+    case FileAsFolder:
+        QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+        path += u"/message.txt"_s;
+        break;
+    case Folder:
+        QVERIFY2(QDir(dir.path()).mkdir(u"message.txt"_s), "fixture folder could not be made");
+        break;
+    case Fifo:
+        QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0,
+                 "fixture FIFO could not be made");
+        break;
+    case ReadOnlyFile:
+        QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+        QVERIFY2(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther),
+            "fixture file could not be made read-only");
+        break;
+    }
+    const QStringList before = entriesOf(dir.path());
+    const QByteArray content = contentOf(dir.filePath(u"message.txt"_s));
+
+    QByteArray read = "left over";
+    QCOMPARE(writing ? writeMessage(path, "new") : readMessage(path, read), number);
+    if (!writing)
+        QVERIFY2(read.isEmpty(), "a refused reading returned bytes");
+    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(contentOf(dir.filePath(u"message.txt"_s)), content);
+}
+
+void TstMessageFile::lockedByAnotherProcess_data()
+{
+    QTest::addColumn<bool>("exclusive");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("reading while another writes") << true << false << 32;
+    QTest::newRow("writing while another writes") << true << true << 32;
+    QTest::newRow("writing while another reads") << false << true << 32;
+    QTest::newRow("reading while another reads") << false << false << 0;
+}
+
+void TstMessageFile::lockedByAnotherProcess()
+{
+    QFETCH(bool, exclusive);
+    QFETCH(bool, writing);
+    QFETCH(int, number);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+
+    QProcess holder;
+    QVERIFY2(lockElsewhere(holder, path, exclusive), "the flock process took no lock");
+    QByteArray read;
+    const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
+    release(holder);
+    QCOMPARE(result, number);
+    QCOMPARE(read, number == 0 ? QByteArray("old") : QByteArray());
+    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+}
+
+void TstMessageFile::writesThroughSymbolicLinks_data()
+{
+    QTest::addColumn<QString>("targetName");
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("relative link") << u"real.txt"_s << false << 1 << true;
+    QTest::newRow("absolute link") << u"real.txt"_s << true << 1 << true;
+    QTest::newRow("link into a subfolder") << u"sub/real.txt"_s << false << 1 << true;
+    QTest::newRow("link to a link") << u"real.txt"_s << false << 2 << true;
+    QTest::newRow("link to a file not yet there") << u"real.txt"_s << false << 1 << false;
+}
+
+// The target gets the new bytes and every link stays the link it was.
+void TstMessageFile::writesThroughSymbolicLinks()
+{
+    QFETCH(QString, targetName);
+    QFETCH(bool, absolute);
+    QFETCH(int, hops);
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY2(QDir(dir.path()).mkdir(u"sub"_s), "fixture folder could not be made");
+    const QString target = dir.filePath(targetName);
+    if (targetExists)
+        QVERIFY2(writeFile(target, pattern(300)), "fixture file could not be written");
+    QStringList links;
+    QString pointsTo = absolute ? target : targetName;
+    for (int hop = 1; hop <= hops; ++hop) {
+        links.append(dir.filePath(u"link%1"_s.arg(hop)));
+        QVERIFY2(::symlink(QFile::encodeName(pointsTo).constData(),
+                           QFile::encodeName(links.last()).constData()) == 0,
+                 "fixture link could not be made");
+        pointsTo = u"link%1"_s.arg(hop);
+    }
+
+    QCOMPARE(writeMessage(links.last(), "new"), 0);
+    QCOMPARE(contentOf(target), QByteArray("new"));
+    for (const QString &link : std::as_const(links))
+        QVERIFY2(S_ISLNK(statusOf(link).st_mode), "a link was replaced by a file");
+    QCOMPARE(QFileInfo(links.first()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    // Nothing but the target, the links and the subfolder: no temporary file left.
+    QCOMPARE(entriesOf(QFileInfo(target).path()).size(), targetName.contains(u'/') ? 1 : 2 + hops);
+}
+
+void TstMessageFile::keepsPermissions_data()
+{
+    QTest::addColumn<int>("oldPermissions");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("new file under umask 022") << -1 << 022 << 0644;
+    QTest::newRow("new file under umask 077") << -1 << 077 << 0600;
+    QTest::newRow("old file 0640 kept") << 0640 << 022 << 0640;
+    QTest::newRow("old file 0666 kept beyond the umask") << 0666 << 022 << 0666;
+}
+
+void TstMessageFile::keepsPermissions()
+{
+    QFETCH(int, oldPermissions);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    if (oldPermissions >= 0) {
+        QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+        QVERIFY2(::chmod(QFile::encodeName(path).constData(), mode_t(oldPermissions)) == 0,
+                 "fixture permissions could not be set");
+    }
+
+    const mode_t previousMask = ::umask(mode_t(mask));
+    const int result = writeMessage(path, "new");
+    ::umask(previousMask);
+    QCOMPARE(result, 0);
+    QCOMPARE(int(statusOf(path).st_mode & 07777), expected);
+}
+
+void TstMessageFile::writesInPlace_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<bool>("otherOwner");
+
+    QTest::newRow("second hard link") << true << false;
+    QTest::newRow("file of another owner") << false << true;
+}
+
+// Replacing the file would split the hard links or take the file over: it is written in place.
+void TstMessageFile::writesInPlace()
+{
+    QFETCH(bool, hardLink);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && ::geteuid() != 0)
+        QSKIP("giving a file to another owner needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    const QString other = dir.filePath(u"other.txt"_s);
+    QVERIFY2(writeFile(path, pattern(300)), "fixture file could not be written");
+    if (hardLink)
+        QVERIFY2(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0,
+            "fixture hard link could not be made");
+    if (otherOwner)
+        QVERIFY2(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0,
+                 "fixture owner could not be changed");
+    const struct stat before = statusOf(path);
+
+    QCOMPARE(writeMessage(path, "new"), 0);
+    QCOMPARE(contentOf(path), QByteArray("new"));
+    const struct stat after = statusOf(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    if (hardLink)
+        QCOMPARE(contentOf(other), QByteArray("new"));
+    QCOMPARE(entriesOf(dir.path()).size(), hardLink ? 2 : 1);
+}
+
+void TstMessageFile::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("writtenBeforeFault");
+
+    QTest::newRow("at the first full block") << 300 << TextFile::BufferSize;
+    QTest::newRow("at close") << 10 << 10;
+}
+
+// The old file survives a full disk whole, and no temporary file is left.
+void TstMessageFile::fullDiskKeepsOldFile()
+{
+    QFETCH(int, length);
+    QFETCH(int, writtenBeforeFault);
+    if (!privateMounts)
+        QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to mount a small tmpfs");
+    QTemporaryDir dir;
+    TmpfsMount disk(dir.path(), "size=64k");
+    QVERIFY2(disk.isMounted(), "the tmpfs could not be mounted");
+    const QString path = dir.filePath(u"message.txt"_s);
+    QVERIFY2(writeFile(path, "old text"), "fixture file could not be written");
+    fillDisk(dir.filePath(u"filler"_s));
+    QVERIFY2(QStorageInfo(dir.path()).bytesAvailable() == 0, "the tmpfs could not be filled");
+    const QStringList before = entriesOf(dir.path());
+
+    TextFile file;
+    file.bind(path);
+    file.createForWriting();
+    QCOMPARE(takeErrorNumber(), 0);
+    int written = 0;
+    const int thrown = thrownErrorNumber([&] {
+        for (; written < length; ++written)
+            file.writeChar('n');
+        file.close();
+    });
+    QCOMPARE(thrown, 112);
+    QCOMPARE(written, writtenBeforeFault);
+    QCOMPARE(thrownErrorNumber([&] { file.close(); }), 103);
+    QCOMPARE(contentOf(path), QByteArray("old text"));
+    QCOMPARE(entriesOf(dir.path()), before);
+}
+
+void TstMessageFile::readOnlyMount_data()
+{
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("existing file") << true;
+    QTest::newRow("new file") << false;
+}
+
+void TstMessageFile::readOnlyMount()
+{
+    QFETCH(bool, exists);
+    if (!privateMounts)
+        QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to mount a tmpfs");
+    QTemporaryDir dir;
+    TmpfsMount disk(dir.path(), "size=64k");
+    QVERIFY2(disk.isMounted(), "the tmpfs could not be mounted");
+    const QString path = dir.filePath(u"message.txt"_s);
+    if (exists)
+        QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+    QVERIFY2(disk.remountReadOnly(), "the tmpfs could not be made read-only");
+    const QStringList before = entriesOf(dir.path());
+
+    QCOMPARE(writeMessage(path, "new"), 19);
+    QCOMPARE(entriesOf(dir.path()), before);
+    QByteArray read;
+    QCOMPARE(readMessage(path, read), exists ? 0 : 2);
+    QCOMPARE(read, exists ? QByteArray("old") : QByteArray());
+}
+
+void TstMessageFile::otherUser_data()
+{
+    QTest::addColumn<int>("folderOwner");
+    QTest::addColumn<int>("folderPermissions");
+    QTest::addColumn<int>("fileOwner");
+    QTest::addColumn<int>("filePermissions");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<int>("number");
+
+    const int root = 0;
+    const int nobody = int(Nobody);
+    QTest::newRow("reading a file only root may read")
+        << root << 0755 << root << 0600 << false << 5;
+    QTest::newRow("writing a file of root") << root << 0755 << root << 0644 << true << 5;
+    QTest::newRow("creating a file in a folder of root") << root << 0755 << -1 << 0 << true << 5;
+    QTest::newRow("writing an own file in a folder closed for writing")
+        << nobody << 0555 << nobody << 0644 << true << 0;
+}
+
+// Runs as an unprivileged user; a refusal changes nothing, a success writes in place.
+void TstMessageFile::otherUser()
+{
+    QFETCH(int, folderOwner);
+    QFETCH(int, folderPermissions);
+    QFETCH(int, fileOwner);
+    QFETCH(int, filePermissions);
+    QFETCH(bool, writing);
+    QFETCH(int, number);
+    if (::geteuid() != 0)
+        QSKIP("changing to another user needs root");
+    QTemporaryDir dir;
+    QVERIFY2(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::ReadOther |
+                                                   QFile::ExeOther),
+             "the test folder could not be opened to others");
+    const QString folder = dir.filePath(u"box"_s);
+    const QString path = folder + u"/message.txt"_s;
+    QVERIFY2(QDir(dir.path()).mkdir(u"box"_s), "fixture folder could not be made");
+    if (fileOwner >= 0) {
+        QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+        QVERIFY2(::chown(QFile::encodeName(path).constData(), uid_t(fileOwner), gid_t(fileOwner)) ==
+                         0 &&
+                     ::chmod(QFile::encodeName(path).constData(), mode_t(filePermissions)) == 0,
+                 "fixture file could not be given away");
+    }
+    QVERIFY2(::chown(QFile::encodeName(folder).constData(), uid_t(folderOwner),
+                     gid_t(folderOwner)) == 0 &&
+                 ::chmod(QFile::encodeName(folder).constData(), mode_t(folderPermissions)) == 0,
+             "fixture folder could not be given away");
+    const struct stat before = statusOf(path);
+    const QStringList entries = entriesOf(folder);
+
+    const int result = asNobody([&] {
+        QByteArray read;
+        return writing ? writeMessage(path, "new") : readMessage(path, read);
+    });
+    QCOMPARE(result, number);
+    QCOMPARE(entriesOf(folder), entries);
+    QCOMPARE(contentOf(path), fileOwner < 0 ? QByteArray() : number == 0 ? "new" : "old");
+    QCOMPARE(statusOf(path).st_ino, before.st_ino);
+}
+
+QTEST_GUILESS_MAIN(TstMessageFile)
+#include "tst_messagefile.moc"

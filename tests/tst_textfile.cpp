@@ -1,0 +1,278 @@
+#include "files/textfile.h"
+#include "filetesting.h"
+#include "platform/exceptions.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+using namespace FileTesting;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Operation { AtEnd, ReadChar, WriteChar, Close };
+enum OpenMode { NotOpened, OpenedForReading, OpenedForWriting };
+
+} // namespace
+
+class TstTextFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorNumbers_data();
+    void errorNumbers();
+    void endTestConsumesNothing();
+    void readStopsAtEndOrMark_data();
+    void readStopsAtEndOrMark();
+    void writesAcrossBlocks_data();
+    void writesAcrossBlocks();
+    void operationsNeedTheirMode_data();
+    void operationsNeedTheirMode();
+    void failedOpenLeavesItsNumberOnce();
+    void unfinishedSaveKeepsOldFile_data();
+    void unfinishedSaveKeepsOldFile();
+    void readFaultRaises();
+};
+
+void TstTextFile::errorNumbers_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<FileTransfer>("transfer");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+
+    const auto read = FileTransfer::Read;
+    const auto write = FileTransfer::Write;
+    QTest::newRow("ENOENT: file not found") << ENOENT << read << 2 << u"Datei nicht gefunden"_s;
+    QTest::newRow("ENOTDIR: folder on the path missing")
+        << ENOTDIR << read << 3 << u"Ungültiger Dateiname"_s;
+    QTest::newRow("EMFILE: process out of handles")
+        << EMFILE << read << 4 << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("ENFILE: system out of handles")
+        << ENFILE << write << 4 << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("EACCES: no permission") << EACCES << write << 5 << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EPERM: operation not permitted")
+        << EPERM << write << 5 << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EISDIR: folder chosen as file")
+        << EISDIR << read << 5 << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EROFS: read-only file system") << EROFS << write << 19 << u"E/A-Fehler 19"_s;
+    QTest::newRow("EWOULDBLOCK: locked by another")
+        << EWOULDBLOCK << read << 32 << u"E/A-Fehler 32"_s;
+    QTest::newRow("ENOSPC: disk full") << ENOSPC << write << 112 << u"E/A-Fehler 112"_s;
+    QTest::newRow("EDQUOT: quota used up") << EDQUOT << write << 112 << u"E/A-Fehler 112"_s;
+    QTest::newRow("EIO while reading: read fault") << EIO << read << 30 << u"E/A-Fehler 30"_s;
+    QTest::newRow("EIO while writing: write fault") << EIO << write << 29 << u"E/A-Fehler 29"_s;
+    QTest::newRow("ELOOP: passed on as it is")
+        << ELOOP << read << ELOOP << QStringLiteral("E/A-Fehler %1").arg(ELOOP);
+}
+
+void TstTextFile::errorNumbers()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(FileTransfer, transfer);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+
+    QCOMPARE(ioErrorNumber(errnoValue, transfer), number);
+    const EInOutError error(number);
+    QCOMPARE(error.ErrorCode, number);
+    QCOMPARE(error.Message, message);
+    QCOMPARE(EInOutError::messageFor(number), message);
+}
+
+void TstTextFile::endTestConsumesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ab.txt"_s);
+    QVERIFY2(writeFile(path, "ab"), "fixture file could not be written");
+
+    TextFile file;
+    file.bind(path);
+    file.openForReading();
+    QCOMPARE(takeErrorNumber(), 0);
+    QVERIFY2(!file.atEnd(), "a file with two bytes reported its end at once");
+    QVERIFY2(!file.atEnd(), "a second end test consumed the first byte");
+    QCOMPARE(file.readChar(), 'a');
+    QVERIFY(!file.atEnd());
+    QCOMPARE(file.readChar(), 'b');
+    QVERIFY2(file.atEnd(), "no end after the last byte");
+    file.close();
+}
+
+void TstTextFile::readStopsAtEndOrMark_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("mark after two bytes") << QByteArray("ab\x1A"
+                                                        "cd")
+                                          << QByteArray("ab");
+    QTest::newRow("mark first") << QByteArray("\x1Axyz") << QByteArray();
+    QTest::newRow("one byte short of a block") << pattern(127) << pattern(127);
+    QTest::newRow("a whole block") << pattern(128) << pattern(128);
+    QTest::newRow("a block and one byte") << pattern(129) << pattern(129);
+    QTest::newRow("two whole blocks") << pattern(256) << pattern(256);
+    QTest::newRow("300 bytes, no length limit here") << pattern(300) << pattern(300);
+    QTest::newRow("mark opening the second block")
+        << pattern(128) + "\x1A" + pattern(50) << pattern(128);
+}
+
+// Reads until the end test answers true; then readChar keeps answering the mark without moving.
+void TstTextFile::readStopsAtEndOrMark()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    QVERIFY2(writeFile(path, content), "fixture file could not be written");
+
+    TextFile file;
+    file.bind(path);
+    file.openForReading();
+    QCOMPARE(takeErrorNumber(), 0);
+    QByteArray read;
+    while (!file.atEnd() && read.size() <= content.size())
+        read.append(file.readChar());
+    QCOMPARE(read, expected);
+    QCOMPARE(file.readChar(), TextFile::EndOfFileMark);
+    QCOMPARE(file.readChar(), TextFile::EndOfFileMark);
+    QVERIFY2(file.atEnd(), "reading at the end moved past the mark");
+    file.close();
+}
+
+void TstTextFile::writesAcrossBlocks_data()
+{
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("a whole block") << 128;
+    QTest::newRow("a block and one byte") << 129;
+    QTest::newRow("two whole blocks") << 256;
+    QTest::newRow("300 bytes") << 300;
+}
+
+void TstTextFile::writesAcrossBlocks()
+{
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+
+    TextFile file;
+    file.bind(path);
+    file.createForWriting();
+    QCOMPARE(takeErrorNumber(), 0);
+    for (const char c : pattern(length))
+        file.writeChar(c);
+    file.close();
+    QCOMPARE(contentOf(path), pattern(length));
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+}
+
+void TstTextFile::operationsNeedTheirMode_data()
+{
+    QTest::addColumn<int>("openMode");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("end test on a closed file") << int(NotOpened) << int(AtEnd) << 104;
+    QTest::newRow("reading a file open for writing")
+        << int(OpenedForWriting) << int(ReadChar) << 104;
+    QTest::newRow("writing a closed file") << int(NotOpened) << int(WriteChar) << 105;
+    QTest::newRow("writing a file open for reading")
+        << int(OpenedForReading) << int(WriteChar) << 105;
+    QTest::newRow("closing a closed file") << int(NotOpened) << int(Close) << 103;
+}
+
+void TstTextFile::operationsNeedTheirMode()
+{
+    QFETCH(int, openMode);
+    QFETCH(int, operation);
+    QFETCH(int, number);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
+
+    TextFile file;
+    file.bind(path);
+    if (openMode == OpenedForReading)
+        file.openForReading();
+    else if (openMode == OpenedForWriting)
+        file.createForWriting();
+    QCOMPARE(takeErrorNumber(), 0);
+    const int thrown = thrownErrorNumber([&] {
+        switch (operation) {
+        case AtEnd:
+            file.atEnd();
+            break;
+        case ReadChar:
+            file.readChar();
+            break;
+        case WriteChar:
+            file.writeChar('x');
+            break;
+        case Close:
+            file.close();
+            break;
+        }
+    });
+    QCOMPARE(thrown, number);
+    QCOMPARE(takeErrorNumber(), 0);
+}
+
+void TstTextFile::failedOpenLeavesItsNumberOnce()
+{
+    QTemporaryDir dir;
+    TextFile file;
+    file.bind(dir.filePath(u"missing.txt"_s));
+    file.openForReading();
+    QCOMPARE(takeErrorNumber(), 2);
+    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(thrownErrorNumber([&] { file.readChar(); }), 104);
+}
+
+void TstTextFile::unfinishedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+
+    QTest::newRow("over an old file") << QByteArray("old text");
+    QTest::newRow("new file") << QByteArray();
+}
+
+// A save given up without close (an exception unwinding) leaves the folder as it was.
+void TstTextFile::unfinishedSaveKeepsOldFile()
+{
+    QFETCH(QByteArray, old);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    if (!old.isNull())
+        QVERIFY2(writeFile(path, old), "fixture file could not be written");
+    const QStringList before = entriesOf(dir.path());
+    {
+        TextFile file;
+        file.bind(path);
+        file.createForWriting();
+        QCOMPARE(takeErrorNumber(), 0);
+        for (const char c : pattern(300))
+            file.writeChar(c);
+    }
+    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(contentOf(path), old);
+}
+
+// Reading /proc/self/mem at offset 0 fails with EIO: the unmapped first page.
+void TstTextFile::readFaultRaises()
+{
+    TextFile file;
+    file.bind(u"/proc/self/mem"_s);
+    file.openForReading();
+    if (takeErrorNumber() != 0)
+        QSKIP("/proc/self/mem cannot be opened here, so no read fault can be caused");
+    QCOMPARE(thrownErrorNumber([&] { file.atEnd(); }), 30);
+    QCOMPARE(takeErrorNumber(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstTextFile)
+#include "tst_textfile.moc"
