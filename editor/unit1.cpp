@@ -1,7 +1,10 @@
 #include "unit1.h"
 
+#include "files/messagefile.h"
 #include "platform/bitbtn.h"
+#include "platform/codepage.h"
 #include "platform/dispatch.h"
+#include "platform/errorbox.h"
 #include "platform/exceptions.h"
 #include "platform/hint.h"
 #include "platform/placement.h"
@@ -17,7 +20,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-constexpr int MaxMessageLength = 255;
 constexpr QSize ClientSize(474, 433);
 constexpr int ToolBarButtonTop = 2;
 constexpr QSize ToolBarButtonSize(38, 39);
@@ -85,6 +87,7 @@ TForm1::TForm1(QWidget *parent)
     createControls();
     createToolBar();
     createMenu();
+    createDialogs();
 
     setTabOrder(Editor1, Zeich);
     setTabOrder(Zeich, copy1);
@@ -207,6 +210,16 @@ void TForm1::createMenu()
     ber2 = menuItem(Hilfe1, "ber2", QStringLiteral("Ü&ber..."));
 }
 
+void TForm1::createDialogs()
+{
+    Opentxt1.Filter = QStringLiteral(
+        "TEXT-Dateien (*.txt)|*.txt|SMS-Dateien (*.sms)|*.sms|alle Dateien (*.*)|*.*");
+    Opentxt1.DefaultExt = QStringLiteral("txt");
+    Savetxt1.Filter =
+        QStringLiteral("TEXT-Datei (*.txt)|*.txt|SMS-Datei (*.sms)|*.sms|alle Dateien|*.*");
+    Savetxt1.DefaultExt = QStringLiteral("txt");
+}
+
 void TForm1::connectHandlers()
 {
     connect(Editor1, &TRichEdit::changed, this, handler(this, &TForm1::Editor1Change));
@@ -218,6 +231,8 @@ void TForm1::connectHandlers()
         connect(item, &QAction::triggered, this, handler(this, method));
         connect(button, &QPushButton::clicked, this, handler(this, method));
     };
+    command(ffnen1, open1, &TForm1::ffnen1Click);
+    command(Speichern1, save1, &TForm1::Speichern1Click);
     command(Kopieren1, copy1, &TForm1::Kopieren1Click);
     command(Einfgen1, insert1, &TForm1::Einfgen1Click);
     command(Ausschneiden1, cut1, &TForm1::Ausschneiden1Click);
@@ -281,4 +296,27 @@ void TForm1::Lschen1Click()
 {
     Editor1->clearLines();
     Editor1->setFocus();
+}
+
+void TForm1::ffnen1Click()
+{
+    if (!Opentxt1.Execute(this))
+        return;
+    QByteArray bytes;
+    if (const int error = readMessage(Opentxt1.FileName, bytes)) {
+        showErrorMessage(QStringLiteral("Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error));
+        return;
+    }
+    Editor1->clearText();
+    Editor1->clearLines();
+    Editor1->setText(CodePage::toUnicode(bytes));
+    Editor1->setFocus();
+}
+
+void TForm1::Speichern1Click()
+{
+    if (!Savetxt1.Execute(this))
+        return;
+    if (const int error = writeMessage(Savetxt1.FileName, CodePage::fromUnicode(Editor1->text())))
+        showErrorMessage(QStringLiteral("Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error));
 }

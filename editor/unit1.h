@@ -5,6 +5,8 @@
 // help and About windows through the program-wide references `help` and `About`.
 #pragma once
 
+#include "platform/filedialog.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -60,6 +62,8 @@ public:
     QAction *N2;
     QAction *ffnen1;
     QAction *Speichern1;
+    TOpenDialog Opentxt1;
+    TSaveDialog Savetxt1;
 
 public Q_SLOTS:
     // Refreshes the counter from the editor's text length; a length above 255 raises
@@ -74,11 +78,14 @@ private Q_SLOTS:
     void Einfgen1Click();
     void Lschen1Click();
     void exit1Click();
+    void ffnen1Click();
+    void Speichern1Click();
 
 private:
     void createControls();
     void createToolBar();
     void createMenu();
+    void createDialogs();
     void connectHandlers();
 };
 

@@ -86,6 +86,11 @@ void showErrorBox(const std::exception_ptr &error)
     showBox(applicationTitle(), errorBoxText(messageOf(error)));
 }
 
+void showErrorMessage(const QString &text)
+{
+    showBox(QStringLiteral("Fehler"), text);
+}
+
 QString startupFailureText(const std::exception_ptr &error, const QString &programPath)
 {
     const QString message = messageOf(error);

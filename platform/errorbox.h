@@ -24,6 +24,10 @@ QString messageOf(const std::exception_ptr &error);
 // Shows the error box: the title as caption, the error icon, the text, one OK button.
 void showErrorBox(const std::exception_ptr &error);
 
+// The message dialog of the error kind with which a command reports a failure itself: captioned
+// "Fehler", the error icon, the text and one OK button that Enter and Escape both press.
+void showErrorMessage(const QString &text);
+
 // The text of the final box shown when the program cannot start.
 QString startupFailureText(const std::exception_ptr &error, const QString &programPath);
 

@@ -1,0 +1,88 @@
+"""Saving and opening message files through the real program's dialogs."""
+
+import os
+import tempfile
+import unittest
+
+from harness import DesktopTestCase, wait_until
+
+
+class Files(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def choose_file(self, title, path):
+        self.desktop.wait_window(title)
+        self.desktop.type(path)
+        self.desktop.key("Return")
+
+    def read(self, path):
+        with open(path, "rb") as file:
+            return file.read()
+
+    def test_save_writes_code_page_bytes_with_crlf(self):
+        target = self.path("gruss")
+        self.desktop.type("Grüße")
+        self.desktop.key("Return")
+        self.desktop.type("aus Köln €")
+        self.program.wait_counter("17")
+        self.desktop.key("alt+d", "s")
+        self.choose_file("Speichern unter", target)
+        # The dialog adds the default extension to a name typed without one.
+        wait_until(lambda: os.path.exists(target + ".txt"), what="the saved file")
+        self.assertEqual(self.read(target + ".txt"), b"Gr\xfc\xdfe\r\naus K\xf6ln \x80")
+
+    def test_save_over_existing_file_asks_first(self):
+        target = self.path("alt.txt")
+        with open(target, "wb") as file:
+            file.write(b"alter, laengerer Inhalt")
+        self.desktop.type("neu")
+        self.desktop.key("alt+d", "s")
+        self.choose_file("Speichern unter", target)
+        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
+                   what="the question before replacing the file")
+        self.assertEqual(self.read(target), b"alter, laengerer Inhalt")
+        self.desktop.key("alt+j")
+        wait_until(lambda: self.read(target) == b"neu", what="the file replaced")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["alt.txt"])
+
+    def test_save_to_read_only_file_reports_error_5(self):
+        target = self.path("fest.txt")
+        with open(target, "wb") as file:
+            file.write(b"fest")
+        os.chmod(target, 0o444)
+        self.desktop.type("neu")
+        self.desktop.key("alt+d", "s")
+        self.choose_file("Speichern unter", target)
+        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
+                   what="the question before replacing the file")
+        self.desktop.key("alt+j")
+        self.desktop.wait_window("Fehler")
+        self.assertIsNotNone(self.program.find("Konnte Datei nicht anlegen. I/O-Fehler: 5!", "label"))
+        self.desktop.key("Escape")
+        self.desktop.wait_no_window("Fehler")
+        self.assertEqual(self.read(target), b"fest")
+        self.desktop.type("x")
+        self.program.wait_counter("4")
+
+    def test_open_loads_file_and_counts(self):
+        source = self.path("nachricht.sms")
+        with open(source, "wb") as file:
+            file.write(b"Hallo\r\nW\xe4lt\x1ahinter dem Ende")
+        self.desktop.type("weg")
+        self.desktop.key("alt+d", "f")
+        self.choose_file("Öffnen", source)
+        self.program.wait_counter("11")
+        self.assertEqual(self.program.editor_text(), "Hallo\nWält")
+        self.desktop.type("!")
+        self.program.wait_counter("12")
+
+
+if __name__ == "__main__":
+    unittest.main()

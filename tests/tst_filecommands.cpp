@@ -1,0 +1,363 @@
+// The open and save commands of the main window, with their dialogs answered by the test.
+#include "editor/unit1.h"
+#include "filetesting.h"
+#include "platform/application.h"
+#include "platform/bitbtn.h"
+#include "platform/dispatch.h"
+#include "platform/richedit.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace FileTesting;
+
+namespace {
+
+// Answers the file dialog with a file (or cancels it when the file is empty) and records what
+// the dialogs and message boxes showed.
+struct Dialogs {
+    explicit Dialogs(QString answer = {})
+        : answer(std::move(answer))
+    {
+        Dispatch::setModalRunner([this](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                fileDialogs << Shown{files->nameFilters(),
+                                     files->selectedNameFilter(),
+                                     files->selectedFiles(),
+                                     files->defaultSuffix(),
+                                     files->fileMode(),
+                                     files->acceptMode(),
+                                     files->testOption(QFileDialog::DontConfirmOverwrite)};
+                if (this->answer.isEmpty())
+                    return int(QDialog::Rejected);
+                files->selectFile(this->answer);
+                if (!filterAnswer.isEmpty())
+                    files->selectNameFilter(filterAnswer);
+                return int(QDialog::Accepted);
+            }
+            auto &box = static_cast<QMessageBox &>(dialog);
+            boxes << box.windowTitle() + u'|' + box.text();
+            icons << box.icon();
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~Dialogs() { Dispatch::setModalRunner({}); }
+
+    struct Shown {
+        QStringList nameFilters;
+        QString selectedNameFilter;
+        QStringList selectedFiles;
+        QString defaultSuffix;
+        QFileDialog::FileMode fileMode;
+        QFileDialog::AcceptMode acceptMode;
+        bool noOverwriteQuestion;
+    };
+
+    QString answer;
+    QString filterAnswer;
+    QList<Shown> fileDialogs;
+    QStringList boxes;
+    QList<QMessageBox::Icon> icons;
+};
+
+void showActive(QWidget &window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+class tst_FileCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void dialogSettings_data();
+    void dialogSettings();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void openLoadsFile_data();
+    void openLoadsFile();
+    void openFailureShowsOwnMessage_data();
+    void openFailureShowsOwnMessage();
+    void openedTextLongerThanCounterAllowsIsRangeError();
+    void saveWritesBytes_data();
+    void saveWritesBytes();
+    void saveFailureShowsOwnMessage_data();
+    void saveFailureShowsOwnMessage();
+    void dialogsRememberLastFileSeparately();
+    void saveThenOpenReadsBackTheText();
+};
+
+void tst_FileCommands::dialogSettings_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("shownFilters");
+    QTest::newRow("open") << false
+                          << QStringList{QStringLiteral("TEXT-Dateien (*.txt)"),
+                                         QStringLiteral("SMS-Dateien (*.sms)"),
+                                         QStringLiteral("alle Dateien (*.*)")};
+    QTest::newRow("save") << true
+                          << QStringList{QStringLiteral("TEXT-Datei (*.txt)"),
+                                         QStringLiteral("SMS-Datei (*.sms)"),
+                                         QStringLiteral("alle Dateien")};
+}
+
+void tst_FileCommands::dialogSettings()
+{
+    QFETCH(bool, save);
+    QFETCH(QStringList, shownFilters);
+    Dialogs dialogs;
+    TForm1 form;
+    (save ? form.Speichern1 : form.ffnen1)->trigger();
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    const Dialogs::Shown &shown = dialogs.fileDialogs.first();
+
+    // With the details hidden, the dialog shows each name filter up to its last parenthesis.
+    QStringList displayed;
+    for (const QString &filter : shown.nameFilters)
+        displayed << filter.left(filter.lastIndexOf(u'(')).trimmed();
+    QCOMPARE(displayed, shownFilters);
+    QCOMPARE(shown.nameFilters.last().section(u'(', -1), QStringLiteral("*)"));
+    QVERIFY2(shown.selectedNameFilter.startsWith(shownFilters.first()),
+             qPrintable(shown.selectedNameFilter));
+    QCOMPARE(shown.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(shown.fileMode, save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QCOMPARE(shown.acceptMode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QVERIFY2(!shown.noOverwriteQuestion, "the save dialog must ask before replacing a file");
+}
+
+void tst_FileCommands::cancelChangesNothing_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+void tst_FileCommands::cancelChangesNothing()
+{
+    QFETCH(bool, save);
+    QTemporaryDir folder;
+    Dialogs dialogs;
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("bleibt"));
+    form.Zeich->setFocus();
+    (save ? form.Speichern1 : form.ffnen1)->trigger();
+    QCOMPARE(form.Editor1->text(), QStringLiteral("bleibt"));
+    QCOMPARE(form.Zeich->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+    QCOMPARE(entriesOf(folder.path()), QStringList());
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void tst_FileCommands::openLoadsFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("ten characters")
+        << QByteArray("0123456789") << QStringLiteral("0123456789") << QStringLiteral("10");
+    QTest::newRow("empty file empties the editor")
+        << QByteArray() << QString() << QStringLiteral("0");
+    QTest::newRow("CR LF and code page bytes")
+        << QByteArray("Gr\xFC\xDF\x65\r\n\x80") << QStringLiteral("Grüße\r\n€")
+        << QStringLiteral("8");
+    QTest::newRow("more than 255 bytes loads the first 255")
+        << pattern(300) << QString::fromLatin1(pattern(255)) << QStringLiteral("255");
+    QTest::newRow("stops before 0x1A") << QByteArray("abc\x1A"
+                                                     "def")
+                                       << QStringLiteral("abc") << QStringLiteral("3");
+    QTest::newRow("only what precedes a NUL reaches the editor")
+        << QByteArray("ab\0cd", 5) << QStringLiteral("ab") << QStringLiteral("2");
+    QTest::newRow("lone LF becomes a line break")
+        << QByteArray("a\nb") << QStringLiteral("a\r\nb") << QStringLiteral("4");
+}
+
+void tst_FileCommands::openLoadsFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, count);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("nachricht.sms"));
+    QVERIFY(writeFile(path, bytes));
+    Dialogs dialogs(path);
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("vorher"));
+    form.Zeich->setFocus();
+
+    QTest::mouseClick(form.open1, Qt::LeftButton);
+
+    QCOMPARE(form.Editor1->text(), text);
+    QCOMPARE(form.Zeich->text(), count);
+    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void tst_FileCommands::openFailureShowsOwnMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("file vanished") << QStringLiteral("weg.txt") << 2;
+    QTest::newRow("folder vanished") << QStringLiteral("weg/datei.txt") << 3;
+}
+
+void tst_FileCommands::openFailureShowsOwnMessage()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir folder;
+    Dialogs dialogs(folder.filePath(name));
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("bleibt"));
+    form.Zeich->setFocus();
+    form.ffnen1->trigger();
+    QCOMPARE(dialogs.boxes,
+             QStringList{
+                 QStringLiteral("Fehler|Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error)});
+    QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
+    QCOMPARE(form.Editor1->text(), QStringLiteral("bleibt"));
+    QCOMPARE(form.Zeich->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+}
+
+void tst_FileCommands::openedTextLongerThanCounterAllowsIsRangeError()
+{
+    // 200 lone LFs are 200 bytes on disk but 200 line breaks, 400 characters, in the editor.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lf.txt"));
+    QVERIFY(writeFile(path, QByteArray(200, '\n')));
+    Dialogs dialogs(path);
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("abc"));
+    form.Zeich->setFocus();
+    form.ffnen1->trigger();
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY2(dialogs.boxes.first().endsWith(QStringLiteral("|Fehler bei Bereichsprüfung.")),
+             qPrintable(dialogs.boxes.first()));
+    // The command stopped where the text was set: the counter keeps the "0" of the clearing
+    // and the focus stays where it was.
+    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+}
+
+void tst_FileCommands::saveWritesBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty editor, zero bytes") << QString() << QByteArray();
+    QTest::newRow("line break as CR LF, none added")
+        << QStringLiteral("Hallo\r\nWelt") << QByteArray::fromHex("48616c6c6f0d0a57656c74");
+    QTest::newRow("trailing line break kept") << QStringLiteral("a\r\n") << QByteArray("a\r\n");
+    QTest::newRow("one byte per code page character")
+        << QStringLiteral("äß€") << QByteArray("\xE4\xDF\x80");
+    QTest::newRow("255 characters") << QString(255, u'z') << QByteArray(255, 'z');
+}
+
+void tst_FileCommands::saveWritesBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("nachricht.txt"));
+    QVERIFY(writeFile(path, pattern(400)));
+    Dialogs dialogs(path);
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(text);
+    form.Zeich->setFocus();
+    QTest::mouseClick(form.save1, Qt::LeftButton);
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("nachricht.txt")});
+    QCOMPARE(form.Editor1->text(), text);
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), form.save1);
+}
+
+void tst_FileCommands::saveFailureShowsOwnMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("folder missing") << QStringLiteral("weg/datei.txt") << 3;
+    QTest::newRow("read-only file") << QStringLiteral("schreibgeschuetzt.txt") << 5;
+}
+
+void tst_FileCommands::saveFailureShowsOwnMessage()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir folder;
+    const QString readOnly = folder.filePath(QStringLiteral("schreibgeschuetzt.txt"));
+    QVERIFY(writeFile(readOnly, "alt"));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
+    Dialogs dialogs(folder.filePath(name));
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("neu"));
+    form.Speichern1->trigger();
+    QCOMPARE(dialogs.boxes,
+             QStringList{
+                 QStringLiteral("Fehler|Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error)});
+    QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
+    QCOMPARE(contentOf(readOnly), QByteArray("alt"));
+}
+
+void tst_FileCommands::dialogsRememberLastFileSeparately()
+{
+    QTemporaryDir folder;
+    const QString opened = folder.filePath(QStringLiteral("a.sms"));
+    const QString saved = folder.filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeFile(opened, "x"));
+    TForm1 form;
+    {
+        Dialogs dialogs(opened);
+        dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
+        form.ffnen1->trigger();
+    }
+    {
+        Dialogs dialogs(saved);
+        form.Speichern1->trigger();
+        QVERIFY2(!dialogs.fileDialogs.first().selectedFiles.contains(opened),
+                 "the save dialog starts from the open dialog's file");
+    }
+    Dialogs cancelled;
+    form.ffnen1->trigger();
+    form.ffnen1->trigger();
+    form.Speichern1->trigger();
+    QCOMPARE(cancelled.fileDialogs.size(), 3);
+    QCOMPARE(cancelled.fileDialogs[0].selectedFiles, QStringList{opened});
+    QCOMPARE(cancelled.fileDialogs[0].selectedNameFilter, QStringLiteral("SMS-Dateien (*.sms)"));
+    QCOMPARE(cancelled.fileDialogs[1].selectedFiles, QStringList{opened});
+    QCOMPARE(cancelled.fileDialogs[2].selectedFiles, QStringList{saved});
+    QCOMPARE(cancelled.fileDialogs[2].selectedNameFilter, QStringLiteral("TEXT-Datei (*.txt)"));
+}
+
+void tst_FileCommands::saveThenOpenReadsBackTheText()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rund.txt"));
+    const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
+    TForm1 form;
+    showActive(form);
+    Dialogs dialogs(path);
+    form.Editor1->setText(text);
+    form.Speichern1->trigger();
+    form.Lschen1->trigger();
+    form.ffnen1->trigger();
+    QCOMPARE(form.Editor1->text(), text);
+    QCOMPARE(form.Zeich->text(), QString::number(text.size()));
+}
+
+QTEST_MAIN(tst_FileCommands)
+#include "tst_filecommands.moc"
