@@ -39,7 +39,7 @@ class Desktop:
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", "1", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         display = xvfb.stdout.readline().decode().strip()
