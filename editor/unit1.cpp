@@ -1,6 +1,8 @@
 #include "unit1.h"
 
 #include "files/messagefile.h"
+#include "info/unit2.h"
+#include "info/unit3.h"
 #include "platform/bitbtn.h"
 #include "platform/codepage.h"
 #include "platform/dispatch.h"
@@ -237,6 +239,8 @@ void TForm1::connectHandlers()
     command(Einfgen1, insert1, &TForm1::Einfgen1Click);
     command(Ausschneiden1, cut1, &TForm1::Ausschneiden1Click);
     command(Lschen1, del1, &TForm1::Lschen1Click);
+    command(helpx, help1, &TForm1::helpxClick);
+    command(ber2, info1, &TForm1::ber2Click);
 }
 
 void TForm1::Aktual()
@@ -263,6 +267,13 @@ void TForm1::Beenden1Click()
 void TForm1::exit1Click()
 {
     close();
+}
+
+void TForm1::ber2Click()
+{
+    Dispatch::execModal(*About);
+    // The command came from the main window; it takes the input again.
+    activateWindow();
 }
 
 void TForm1::Kopieren1Click()
@@ -296,6 +307,13 @@ void TForm1::Lschen1Click()
 {
     Editor1->clearLines();
     Editor1->setFocus();
+}
+
+void TForm1::helpxClick()
+{
+    help->show();
+    help->raise();
+    help->activateWindow();
 }
 
 void TForm1::ffnen1Click()

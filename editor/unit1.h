@@ -73,11 +73,13 @@ public Q_SLOTS:
 private Q_SLOTS:
     void Editor1Change();
     void Beenden1Click();
+    void ber2Click();
     void Kopieren1Click();
     void Ausschneiden1Click();
     void Einfgen1Click();
     void Lschen1Click();
     void exit1Click();
+    void helpxClick();
     void ffnen1Click();
     void Speichern1Click();
 

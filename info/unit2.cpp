@@ -1,13 +1,104 @@
 #include "unit2.h"
 
+#include "platform/bitbtn.h"
+#include "platform/dispatch.h"
 #include "platform/placement.h"
+
+#include <QKeyEvent>
+#include <QLabel>
 
 TAbout *About = nullptr;
 
+namespace {
+
+const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
+const QColor Background(52, 243, 172);
+const QColor Navy(0, 0, 128);
+
+QFont windowFont(int pixelSize, bool bold = false)
+{
+    QFont font(WindowFontFamily);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int height,
+              const QFont &font, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Navy);
+    label->setPalette(colours);
+    label->adjustSize();
+    label->setGeometry(QRect(topLeft, QSize(label->width(), height)));
+    return label;
+}
+
+} // namespace
+
 TAbout::TAbout(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("Über..."));
     setFixedSize(348, 237);
+    setFont(windowFont(11));
+    setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_QuitOnClose, false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Background);
+    setPalette(colours);
+    setAutoFillBackground(true);
     centreOnDesktopWhenFirstShown(this);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(32, 16, 57, 57);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
+
+    Label1 =
+        label(this, "Label1", {128, 16}, 37, windowFont(32, true), QStringLiteral("KESTA-SMS"));
+    Label2 = label(this, "Label2", {128, 64}, 13, windowFont(11),
+                   QStringLiteral("Version 1.1 – Freeware"));
+    Label3 = label(this, "Label3", {32, 112}, 16, windowFont(13),
+                   QStringLiteral("Dieses Programm entstand auf"));
+    Label4 =
+        label(this, "Label4", {32, 136}, 16, windowFont(13), QStringLiteral("Anregung von Kesta."));
+
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(136, 184, 75, 25);
+    BitBtn1->setText(QStringLiteral("OK"));
+    BitBtn1->setGlyph(loadGlyph(QStringLiteral(":/aboutok.bmp"), 2));
+    BitBtn1->setAutoDefault(false);
+    BitBtn1->setDefault(false);
+    BitBtn1->setFocus();
+
+    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &TAbout::BitBtn1Click));
+}
+
+void TAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Neither a cancel nor a default button: Esc and Enter leave the window as it is.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+        break;
+    }
+}
+
+void TAbout::BitBtn1Click()
+{
+    close();
 }

@@ -1,13 +1,232 @@
 #include "unit3.h"
 
+#include "editor/unit1.h"
+#include "platform/bitbtn.h"
+#include "platform/dispatch.h"
 #include "platform/placement.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 Thelp *help = nullptr;
 
+namespace {
+
+const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
+
+QFont windowFont(int pixelSize)
+{
+    QFont font(WindowFontFamily);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A sunken box of one-pixel lines: shadow along the top and left, highlight along the bottom and
+// right; the inside is left as it is.
+class LoweredBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int right = width() - 1;
+        const int bottom = height() - 1;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, bottom, 0, 0);
+        painter.drawLine(1, 0, right - 1, 0);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(right, 0, right, bottom);
+        painter.drawLine(right - 1, bottom, 1, bottom);
+    }
+};
+
+// Gives the window its outer size once the window manager's frame is known, which on X11 is only
+// after the window is mapped. Installed after the desktop centring, so it runs first and the
+// centring sees the final outer size. Until the window is first activated; where no frame is
+// ever reported, the fallback client size stays.
+class OuterSizeFitting : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (done)
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+            if (fit(window))
+                finish(window);
+            break;
+        case QEvent::WindowActivate:
+            fit(window);
+            finish(window);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool fit(QWidget *window)
+    {
+        const QSize frame = window->frameGeometry().size() - window->size();
+        if (frame.isNull())
+            return false;
+        window->resize(Thelp::OuterSize - frame);
+        return true;
+    }
+
+    void finish(QWidget *window)
+    {
+        done = true;
+        window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    bool done = false;
+};
+
+// Takes the help window out of sight while the main window is minimised and brings it back as it
+// was when the main window is restored. A help window minimised on its own stays so.
+class MainWindowFollower : public QObject {
+public:
+    MainWindowFollower(Thelp *helpWindow, QWidget *mainWindow)
+        : QObject(helpWindow)
+        , helpWindow(helpWindow)
+        , mainWindow(mainWindow)
+    {
+        mainWindow->installEventFilter(this);
+    }
+
+    ~MainWindowFollower() override
+    {
+        if (mainWindow)
+            mainWindow->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowStateChange || watched != mainWindow)
+            return false;
+        if (mainWindow->isMinimized()) {
+            if (helpWindow->isVisible() && !helpWindow->isMinimized()) {
+                hiddenWithMainWindow = true;
+                helpWindow->hide();
+            }
+        } else if (hiddenWithMainWindow) {
+            // Back beside the main window, which keeps the input.
+            hiddenWithMainWindow = false;
+            helpWindow->show();
+            mainWindow->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    Thelp *helpWindow;
+    QPointer<QWidget> mainWindow;
+    bool hiddenWithMainWindow = false;
+};
+
+QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(windowFont(13));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->adjustSize();
+    label->setGeometry(20, top, label->width(), 20);
+    return label;
+}
+
+} // namespace
+
 Thelp::Thelp(QWidget *parent)
-    : QWidget(parent, Qt::Window) {
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("help"));
     setWindowTitle(QStringLiteral("Hilfe"));
-    resize(480, 296);
+    setFont(windowFont(11));
     setAttribute(Qt::WA_QuitOnClose, false);
+    resize(FallbackClientSize);
     centreOnDesktopWhenFirstShown(this);
+    installEventFilter(new OuterSizeFitting(this));
+
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
+    ScrollBox->viewport()->setBackgroundRole(QPalette::Window);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox);
+
+    Content = new QWidget;
+    Content->setFixedSize(ContentSize);
+    Content->setBackgroundRole(QPalette::Window);
+
+    Bevel1 = new LoweredBox(Content);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setGeometry(8, 16, 449, 185);
+
+    StaticText1 = staticText(
+        Content, "StaticText1", 24,
+        QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine "));
+    StaticText2 = staticText(
+        Content, "StaticText2", 48,
+        QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen)."));
+    StaticText5 = staticText(
+        Content, "StaticText5", 72,
+        QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt."));
+    StaticText3 = staticText(
+        Content, "StaticText3", 96,
+        QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung"));
+    StaticText4 = staticText(
+        Content, "StaticText4", 120,
+        QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet)."));
+    StaticText6 = staticText(
+        Content, "StaticText6", 144,
+        QStringLiteral("Für die Arbeit mit der Zwischenablage und dem Textfeld stehen im Menü"));
+    StaticText7 =
+        staticText(Content, "StaticText7", 168, QStringLiteral("verschiedene Funktionen bereit."));
+
+    BitBtn1 = new TBitBtn(Content);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(194, 224, 75, 25);
+    BitBtn1->setText(QStringLiteral("OK"));
+    BitBtn1->setGlyph(loadGlyph(QStringLiteral(":/helpok.bmp"), 2));
+    BitBtn1->setAutoDefault(false);
+    BitBtn1->setDefault(false);
+    BitBtn1->setFocus();
+
+    ScrollBox->setWidget(Content);
+
+    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &Thelp::BitBtn1Click));
+}
+
+void Thelp::showEvent(QShowEvent *event)
+{
+    // The main window exists by the time the help window can first be shown.
+    if (Form1 && !FollowsMainWindow) {
+        new MainWindowFollower(this, Form1);
+        FollowsMainWindow = true;
+    }
+    QWidget::showEvent(event);
+}
+
+void Thelp::BitBtn1Click()
+{
+    close();
 }

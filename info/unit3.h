@@ -1,14 +1,49 @@
 // The help window: seven lines that explain the program and an OK button that puts them away.
-// Shown without blocking from the main window's "Index" command; closing it only hides it.
+// Shown without blocking from the main window's "Index" command; closing it only hides it. It is
+// an ordinary top-level window of its own, never kept above the main window, but it goes out of
+// sight with the main window when that is minimised and comes back when that is restored.
 #pragma once
 
 #include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class TBitBtn;
 
 class Thelp : public QWidget {
     Q_OBJECT
 
 public:
     explicit Thelp(QWidget *parent = nullptr);
+
+    // The window's outer size, frame and caption bar included.
+    static constexpr QSize OuterSize{480, 296};
+    // The client size while the window manager's frame is not known: the outer size less a
+    // sizeable frame of 4 pixels on each side and a caption bar of 19 pixels.
+    static constexpr QSize FallbackClientSize{472, 269};
+    // The extent of the controls; a smaller client area scrolls.
+    static constexpr QSize ContentSize{457, 249};
+
+    QLabel *StaticText1;
+    QLabel *StaticText2;
+    QLabel *StaticText4;
+    QLabel *StaticText5;
+    QLabel *StaticText6;
+    QLabel *StaticText7;
+    TBitBtn *BitBtn1;
+    QWidget *Bevel1;
+    QLabel *StaticText3;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    void BitBtn1Click();
+
+private:
+    QScrollArea *ScrollBox;
+    QWidget *Content;
+    bool FollowsMainWindow = false;
 };
 
 extern Thelp *help;

@@ -1,0 +1,674 @@
+// The two information windows: the help window that the "Index" command shows beside the main
+// window, and the About window that the "Über..." command runs modally.
+#include "editor/unit1.h"
+#include "info/unit2.h"
+#include "info/unit3.h"
+#include "platform/application.h"
+#include "platform/bitbtn.h"
+#include "platform/dispatch.h"
+#include "platform/placement.h"
+#include "platform/richedit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QColor AboutGreen(52, 243, 172);
+const QColor Navy(0, 0, 128);
+
+// The three windows as the program creates them, reachable through the program-wide references.
+struct Windows {
+    Windows()
+    {
+        Form1 = &form;
+        About = &about;
+        help = &helpWindow;
+    }
+    ~Windows()
+    {
+        help = nullptr;
+        About = nullptr;
+        Form1 = nullptr;
+    }
+
+    TForm1 form;
+    TAbout about;
+    Thelp helpWindow;
+};
+
+void showActive(QWidget &window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void openHelp(Windows &windows)
+{
+    windows.form.helpx->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.helpWindow));
+}
+
+QList<Thelp *> visibleHelpWindows()
+{
+    QList<Thelp *> found;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *helpWindow = qobject_cast<Thelp *>(window); helpWindow && window->isVisible())
+            found << helpWindow;
+    }
+    return found;
+}
+
+bool centredOnDesktop(const QWidget &window)
+{
+    const QRect outer = window.frameGeometry();
+    return outer.topLeft() == centredPosition(window.screen()->virtualGeometry(), outer.size());
+}
+
+// Replaces the modal seam by the real modal run with `whileOpen` started inside it; records the
+// results of the runs.
+struct ModalRun {
+    explicit ModalRun(std::function<void(QDialog &)> whileOpen)
+    {
+        Dispatch::setModalRunner([this, whileOpen](QDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
+                if (QTest::qWaitForWindowActive(&dialog))
+                    whileOpen(dialog);
+                else
+                    dialog.close();
+            });
+            results << dialog.exec();
+            return results.last();
+        });
+    }
+    ~ModalRun() { Dispatch::setModalRunner({}); }
+
+    QList<int> results;
+};
+
+// One way to act on a window's OK button or the window itself.
+enum class Action { ClickOk, EnterOnOk, SpaceOnOk, CloseWindow, Escape };
+
+void act(QWidget &window, TBitBtn *ok, Action action)
+{
+    switch (action) {
+    case Action::ClickOk:
+        QTest::mouseClick(ok, Qt::LeftButton);
+        break;
+    case Action::EnterOnOk:
+        QTest::keyClick(ok, Qt::Key_Return);
+        break;
+    case Action::SpaceOnOk:
+        QTest::keyClick(ok, Qt::Key_Space);
+        break;
+    case Action::CloseWindow:
+        // What the close box and Alt+F4 ask for.
+        window.close();
+        break;
+    case Action::Escape:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+    }
+}
+
+void addActionRows()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("OK clicked") << Action::ClickOk << true;
+    QTest::newRow("Enter on focused OK") << Action::EnterOnOk << true;
+    QTest::newRow("Space on focused OK") << Action::SpaceOnOk << true;
+    QTest::newRow("close box or Alt+F4") << Action::CloseWindow << true;
+    QTest::newRow("Esc does nothing") << Action::Escape << false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class tst_Info : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void helpTexts_data();
+    void helpTexts();
+    void helpControls();
+    void helpBevelIsSunkenBoxOfLines();
+    void helpOuterSize();
+    void helpScrollsWhenSmallerThanControls_data();
+    void helpScrollsWhenSmallerThanControls();
+    void helpShownTwiceIsOneActiveWindow_data();
+    void helpShownTwiceIsOneActiveWindow();
+    void helpCentredFirstThenKeptWhereLeft();
+    void helpEndedBy_data();
+    void helpEndedBy();
+    void helpIsIndependentTopLevelWindow();
+    void helpFollowsMainWindowMinimised_data();
+    void helpFollowsMainWindowMinimised();
+
+    void aboutLabels_data();
+    void aboutLabels();
+    void aboutWindow();
+    void aboutPictureAtTopLeftOfItsBox();
+    void aboutOkIsOnlyFocusAndNeitherDefaultNorCancel();
+    void aboutBlocksOtherWindowsAndGivesFocusBack();
+    void aboutEndedBy_data();
+    void aboutEndedBy();
+    void aboutCentredFirstThenKeptWhereMoved();
+};
+
+void tst_Info::helpTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("line 1 ends with a blank")
+        << QStringLiteral("StaticText1") << 24
+        << QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine ");
+    QTest::newRow("line 2")
+        << QStringLiteral("StaticText2") << 48
+        << QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen).");
+    QTest::newRow("line 3 is StaticText5")
+        << QStringLiteral("StaticText5") << 72
+        << QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt.");
+    QTest::newRow("line 4 is StaticText3")
+        << QStringLiteral("StaticText3") << 96
+        << QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung");
+    QTest::newRow("line 5 is StaticText4")
+        << QStringLiteral("StaticText4") << 120
+        << QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet).");
+    QTest::newRow("line 6") << QStringLiteral("StaticText6") << 144
+                            << QStringLiteral("Für die Arbeit mit der Zwischenablage und dem "
+                                              "Textfeld stehen im Menü");
+    QTest::newRow("line 7") << QStringLiteral("StaticText7") << 168
+                            << QStringLiteral("verschiedene Funktionen bereit.");
+}
+
+void tst_Info::helpTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, top);
+    QFETCH(QString, text);
+    Windows windows;
+    auto *line = windows.helpWindow.findChild<QLabel *>(name);
+    QVERIFY(line);
+    QCOMPARE(line->text(), text);
+    QCOMPARE(line->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(line->font().pixelSize(), 13);
+    QVERIFY(!line->font().bold());
+    QCOMPARE(line->pos(), QPoint(20, top));
+    QCOMPARE(line->height(), 20);
+    QVERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(text), "text cut off");
+    QVERIFY2(line->width() <= line->fontMetrics().horizontalAdvance(text) + 8,
+             "not sized to the text");
+    QVERIFY(line->alignment() & Qt::AlignLeft);
+    QCOMPARE(line->frameShape(), QFrame::NoFrame);
+    QCOMPARE(line->focusPolicy(), Qt::NoFocus);
+}
+
+void tst_Info::helpControls()
+{
+    Windows windows;
+    Thelp &window = windows.helpWindow;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
+    QCOMPARE(window.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(window.font().pixelSize(), 11);
+    QCOMPARE(window.Bevel1->objectName(), QStringLiteral("Bevel1"));
+    QCOMPARE(window.Bevel1->geometry(), QRect(8, 16, 449, 185));
+    QCOMPARE(window.BitBtn1->objectName(), QStringLiteral("BitBtn1"));
+    QCOMPARE(window.BitBtn1->geometry(), QRect(194, 224, 75, 25));
+    QCOMPARE(window.BitBtn1->text(), QStringLiteral("OK"));
+    QCOMPARE(window.BitBtn1->font().pixelSize(), 11);
+    QCOMPARE(window.BitBtn1->glyph().size(), QSize(16, 16));
+    QVERIFY(!window.BitBtn1->autoDefault());
+    QVERIFY(!window.BitBtn1->isDefault());
+
+    // The controls sit in client coordinates while the window is not scrolled.
+    showActive(window);
+    QCOMPARE(window.BitBtn1->mapTo(&window, QPoint(0, 0)), QPoint(194, 224));
+    QCOMPARE(window.StaticText7->mapTo(&window, QPoint(0, 0)), QPoint(20, 168));
+
+    // The OK button is the only tab stop and has the focus.
+    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+    QList<QWidget *> tabStops;
+    for (QWidget *child : window.findChildren<QWidget *>()) {
+        if (child->focusPolicy() & Qt::TabFocus)
+            tabStops << child;
+    }
+    QCOMPARE(tabStops, QList<QWidget *>{window.BitBtn1});
+    QTest::keyClick(window.BitBtn1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+}
+
+void tst_Info::helpBevelIsSunkenBoxOfLines()
+{
+    Windows windows;
+    QWidget *bevel = windows.helpWindow.Bevel1;
+    const QColor unpainted(255, 0, 255);
+    QImage image(bevel->size(), QImage::Format_RGB32);
+    image.fill(unpainted);
+    bevel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    const QRgb shadow = bevel->palette().color(QPalette::Dark).rgb();
+    const QRgb highlight = bevel->palette().color(QPalette::Light).rgb();
+    QVERIFY(shadow != highlight);
+    const int right = bevel->width() - 1;
+    const int bottom = bevel->height() - 1;
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y).rgb(); };
+    QCOMPARE(at(0, 0), shadow);
+    QCOMPARE(at(right / 2, 0), shadow);
+    QCOMPARE(at(0, bottom / 2), shadow);
+    QCOMPARE(at(0, bottom), shadow);
+    QCOMPARE(at(right, 0), highlight);
+    QCOMPARE(at(right, bottom / 2), highlight);
+    QCOMPARE(at(right / 2, bottom), highlight);
+    QCOMPARE(at(right, bottom), highlight);
+    QCOMPARE(at(1, 1), unpainted.rgb());
+    QCOMPARE(at(right / 2, bottom / 2), unpainted.rgb());
+    QCOMPARE(at(right - 1, bottom - 1), unpainted.rgb());
+}
+
+void tst_Info::helpOuterSize()
+{
+    Windows windows;
+    Thelp &window = windows.helpWindow;
+    showActive(window);
+    const QSize frame = window.frameGeometry().size() - window.size();
+    if (frame.isNull())
+        QCOMPARE(window.size(), Thelp::FallbackClientSize);
+    else
+        QCOMPARE(window.frameGeometry().size(), Thelp::OuterSize);
+    QVERIFY(window.minimumWidth() < Thelp::ContentSize.width());
+    QVERIFY(window.maximumWidth() > Thelp::OuterSize.width());
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+void tst_Info::helpScrollsWhenSmallerThanControls_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("smaller both ways") << QSize(300, 150) << true << true;
+    QTest::newRow("narrower only") << QSize(400, 320) << true << false;
+    QTest::newRow("lower only") << QSize(520, 200) << false << true;
+    QTest::newRow("exactly the controls' extent") << QSize(457, 249) << false << false;
+    QTest::newRow("larger") << QSize(640, 400) << false << false;
+}
+
+void tst_Info::helpScrollsWhenSmallerThanControls()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    Windows windows;
+    Thelp &window = windows.helpWindow;
+    showActive(window);
+    window.resize(client);
+    QTRY_COMPARE(window.size(), client);
+    auto *scrollArea = window.findChild<QScrollArea *>();
+    QVERIFY(scrollArea);
+    const auto shown = [scrollArea] {
+        return std::pair(scrollArea->horizontalScrollBar()->isVisible(),
+                         scrollArea->verticalScrollBar()->isVisible());
+    };
+    QTRY_COMPARE(shown(), std::pair(horizontal, vertical));
+    QCOMPARE(scrollArea->widget()->size(), Thelp::ContentSize);
+    QCOMPARE(scrollArea->widget()->pos(), QPoint(0, 0));
+
+    // Beyond the controls the window is empty window colour.
+    if (!horizontal && !vertical && client != Thelp::ContentSize) {
+        const QImage shot = window.grab().toImage();
+        const QColor face = window.palette().color(QPalette::Window);
+        QCOMPARE(shot.pixelColor(client.width() - 2, client.height() - 2), face);
+        QCOMPARE(shot.pixelColor(client.width() - 2, 2), face);
+    }
+}
+
+void tst_Info::helpShownTwiceIsOneActiveWindow_data()
+{
+    QTest::addColumn<bool>("secondFromButton");
+    QTest::newRow("menu item twice") << false;
+    QTest::newRow("menu item, then tool-bar button") << true;
+}
+
+void tst_Info::helpShownTwiceIsOneActiveWindow()
+{
+    QFETCH(bool, secondFromButton);
+    Windows windows;
+    showActive(windows.form);
+    windows.form.Editor1->setFocus();
+    openHelp(windows);
+    QCOMPARE(QApplication::focusWidget(), windows.helpWindow.BitBtn1);
+
+    // The main window stays usable beside it.
+    showActive(windows.form);
+    QTest::keyClicks(windows.form.Editor1, QStringLiteral("ab"));
+    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("2"));
+
+    if (secondFromButton)
+        QTest::mouseClick(windows.form.help1, Qt::LeftButton);
+    else
+        windows.form.helpx->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.helpWindow);
+    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.helpWindow});
+    QVERIFY(windows.form.isVisible());
+}
+
+void tst_Info::helpCentredFirstThenKeptWhereLeft()
+{
+    Windows windows;
+    showActive(windows.form);
+    openHelp(windows);
+    Thelp &window = windows.helpWindow;
+    QVERIFY(centredOnDesktop(window));
+
+    const QPoint movedTo(30, 40);
+    const QSize resizedTo(350, 200);
+    window.move(movedTo);
+    window.resize(resizedTo);
+    QTRY_COMPARE(window.pos(), movedTo);
+    window.close();
+    QVERIFY(!window.isVisible());
+
+    openHelp(windows);
+    QCOMPARE(window.pos(), movedTo);
+    QCOMPARE(window.size(), resizedTo);
+}
+
+void tst_Info::helpEndedBy_data()
+{
+    addActionRows();
+}
+
+void tst_Info::helpEndedBy()
+{
+    QFETCH(Action, action);
+    QFETCH(bool, closes);
+    Windows windows;
+    showActive(windows.form);
+    openHelp(windows);
+    QPointer<Thelp> window = &windows.helpWindow;
+    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+
+    act(*window, window->BitBtn1, action);
+    QVERIFY(window);
+    QTRY_COMPARE(window->isVisible(), !closes);
+    QVERIFY(windows.form.isVisible());
+    QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
+
+    // It comes back, once, however it was put away.
+    openHelp(windows);
+    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{window.data()});
+}
+
+void tst_Info::helpIsIndependentTopLevelWindow()
+{
+    Windows windows;
+    showActive(windows.form);
+    openHelp(windows);
+    Thelp &window = windows.helpWindow;
+    QVERIFY(window.isWindow());
+    QVERIFY(!window.parentWidget());
+    QVERIFY(!window.windowHandle()->transientParent());
+    QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!window.isModal());
+    // It never keeps the program alive once the main window is closed.
+    QVERIFY(!window.testAttribute(Qt::WA_QuitOnClose));
+}
+
+void tst_Info::helpFollowsMainWindowMinimised_data()
+{
+    QTest::addColumn<int>("helpBefore");
+    QTest::addColumn<bool>("followsMainWindow");
+    QTest::newRow("open help hides and comes back") << int(Qt::WindowNoState) << true;
+    QTest::newRow("maximised help comes back maximised") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("minimised help stays minimised") << int(Qt::WindowMinimized) << false;
+}
+
+void tst_Info::helpFollowsMainWindowMinimised()
+{
+    QFETCH(int, helpBefore);
+    QFETCH(bool, followsMainWindow);
+    Windows windows;
+    showActive(windows.form);
+    openHelp(windows);
+    Thelp &window = windows.helpWindow;
+    window.setWindowState(Qt::WindowStates(helpBefore));
+    showActive(windows.form);
+
+    windows.form.showMinimized();
+    QTRY_VERIFY(windows.form.isMinimized());
+    QCOMPARE(window.isVisible(), !followsMainWindow);
+
+    windows.form.showNormal();
+    QTRY_VERIFY(!windows.form.isMinimized());
+    QVERIFY(window.isVisible());
+    QCOMPARE(int(window.windowState()), helpBefore);
+    // The restored main window keeps the input when the help window comes back beside it.
+    if (followsMainWindow)
+        QTRY_COMPARE(QApplication::activeWindow(), &windows.form);
+}
+
+void tst_Info::aboutLabels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("program name") << QStringLiteral("Label1") << QStringLiteral("KESTA-SMS")
+                                  << QPoint(128, 16) << 37 << 32 << true;
+    QTest::newRow("version with en dash")
+        << QStringLiteral("Label2") << QStringLiteral("Version 1.1 – Freeware") << QPoint(128, 64)
+        << 13 << 11 << false;
+    QTest::newRow("origin, first line")
+        << QStringLiteral("Label3") << QStringLiteral("Dieses Programm entstand auf")
+        << QPoint(32, 112) << 16 << 13 << false;
+    QTest::newRow("origin, second line")
+        << QStringLiteral("Label4") << QStringLiteral("Anregung von Kesta.") << QPoint(32, 136)
+        << 16 << 13 << false;
+}
+
+void tst_Info::aboutLabels()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QPoint, position);
+    QFETCH(int, height);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    Windows windows;
+    auto *label = windows.about.findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->pos(), position);
+    QCOMPARE(label->height(), height);
+    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(text), "text cut off");
+    QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(text) + 8,
+             "not sized to the text");
+    QVERIFY2(label->geometry().right() < windows.about.width(), "runs out of the window");
+    QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(label->font().pixelSize(), pixelSize);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->palette().color(QPalette::WindowText), Navy);
+    QVERIFY(label->alignment() & Qt::AlignLeft);
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+    // The label shows the window's green around its text.
+    const QImage shot = windows.about.grab().toImage();
+    QCOMPARE(shot.pixelColor(label->geometry().bottomRight()), AboutGreen);
+}
+
+void tst_Info::aboutWindow()
+{
+    Windows windows;
+    TAbout &about = windows.about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("Über..."));
+    QCOMPARE(about.size(), QSize(348, 237));
+    QCOMPARE(about.minimumSize(), QSize(348, 237));
+    QCOMPARE(about.maximumSize(), QSize(348, 237));
+    QCOMPARE(about.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(about.font().pixelSize(), 11);
+    QCOMPARE(about.windowModality(), Qt::ApplicationModal);
+    QVERIFY(!about.testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!about.testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(about.windowFlags() & Qt::WindowSystemMenuHint);
+    QCOMPARE(about.palette().color(QPalette::Window), AboutGreen);
+
+    const QImage shot = about.grab().toImage();
+    QCOMPARE(shot.size(), QSize(348, 237));
+    QCOMPARE(shot.pixelColor(2, 2), AboutGreen);
+    QCOMPARE(shot.pixelColor(340, 230), AboutGreen);
+    QCOMPARE(shot.pixelColor(20, 180), AboutGreen);
+}
+
+void tst_Info::aboutPictureAtTopLeftOfItsBox()
+{
+    Windows windows;
+    QLabel *image = windows.about.Image1;
+    QCOMPARE(image->objectName(), QStringLiteral("Image1"));
+    QCOMPARE(image->geometry(), QRect(32, 16, 57, 57));
+    const QImage picture = image->pixmap().toImage();
+    QCOMPARE(picture.size(), QSize(48, 48));
+    QCOMPARE(picture.depth(), 32);
+    QVERIFY(!picture.hasAlphaChannel());
+
+    const QImage shot = windows.about.grab(image->geometry()).toImage();
+    for (const QPoint &at :
+         {QPoint(0, 0), QPoint(47, 0), QPoint(0, 47), QPoint(47, 47), QPoint(24, 24)})
+        QCOMPARE(shot.pixelColor(at), picture.pixelColor(at));
+    for (const QPoint &at : {QPoint(48, 0), QPoint(56, 56), QPoint(0, 48), QPoint(52, 20)})
+        QCOMPARE(shot.pixelColor(at), AboutGreen);
+}
+
+void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
+{
+    Windows windows;
+    TAbout &about = windows.about;
+    TBitBtn *ok = about.BitBtn1;
+    QCOMPARE(ok->objectName(), QStringLiteral("BitBtn1"));
+    QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QCOMPARE(ok->glyph().size(), QSize(18, 18));
+    QVERIFY(!ok->autoDefault());
+    QVERIFY(!ok->isDefault());
+    QList<QWidget *> focusable;
+    for (QWidget *child : about.findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    }
+    QCOMPARE(focusable, QList<QWidget *>{ok});
+}
+
+void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
+{
+    Windows windows;
+    showActive(windows.form);
+    openHelp(windows);
+    showActive(windows.form);
+    QTest::keyClicks(windows.form.Editor1, QStringLiteral("Hallo"));
+    windows.form.Zeich->setFocus();
+
+    QWidget *modal = nullptr;
+    QString textWhileOpen;
+    bool helpStillOpen = false;
+    ModalRun run([&](QDialog &dialog) {
+        modal = QApplication::activeModalWidget();
+        // Typing at the main window and clicking the help window's OK reach neither.
+        QTest::keyClick(windows.form.windowHandle(), Qt::Key_X);
+        const QPoint helpOk = windows.helpWindow.BitBtn1->mapTo(
+            &windows.helpWindow, windows.helpWindow.BitBtn1->rect().center());
+        QTest::mouseClick(windows.helpWindow.windowHandle(), Qt::LeftButton, {}, helpOk);
+        textWhileOpen = windows.form.Editor1->text();
+        helpStillOpen = windows.helpWindow.isVisible();
+        static_cast<TAbout &>(dialog).BitBtn1->click();
+    });
+    windows.form.ber2->trigger();
+
+    QCOMPARE(run.results, QList<int>{QDialog::Rejected});
+    QCOMPARE(modal, &windows.about);
+    QCOMPARE(textWhileOpen, QStringLiteral("Hallo"));
+    QVERIFY(helpStillOpen);
+    QVERIFY(!windows.about.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.form);
+    QCOMPARE(QApplication::focusWidget(), windows.form.Zeich);
+    QCOMPARE(windows.form.Editor1->text(), QStringLiteral("Hallo"));
+    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("5"));
+
+    // The main window takes input again.
+    QTest::keyClick(windows.form.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(windows.form.windowHandle(), Qt::Key_X);
+    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("6"));
+}
+
+void tst_Info::aboutEndedBy_data()
+{
+    addActionRows();
+}
+
+void tst_Info::aboutEndedBy()
+{
+    QFETCH(Action, action);
+    QFETCH(bool, closes);
+    Windows windows;
+    showActive(windows.form);
+    bool openAfterAction = false;
+    bool okHadFocus = false;
+    ModalRun run([&](QDialog &dialog) {
+        auto &about = static_cast<TAbout &>(dialog);
+        okHadFocus = QApplication::focusWidget() == about.BitBtn1;
+        act(about, about.BitBtn1, action);
+        QCoreApplication::processEvents();
+        openAfterAction = about.isVisible();
+        if (openAfterAction)
+            about.close();
+    });
+
+    // Any number of times, each time ended the same way.
+    windows.form.ber2->trigger();
+    windows.form.ber2->trigger();
+    QVERIFY(okHadFocus);
+    QCOMPARE(openAfterAction, !closes);
+    QCOMPARE(run.results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
+    QVERIFY(!windows.about.isVisible());
+    QVERIFY(windows.form.isVisible());
+}
+
+void tst_Info::aboutCentredFirstThenKeptWhereMoved()
+{
+    Windows windows;
+    showActive(windows.form);
+    const QPoint movedTo(25, 35);
+    QList<QPoint> seenAt;
+    QList<bool> centred;
+    ModalRun run([&](QDialog &dialog) {
+        seenAt << dialog.pos();
+        centred << centredOnDesktop(dialog);
+        dialog.move(movedTo);
+        QTRY_COMPARE(dialog.pos(), movedTo);
+        dialog.close();
+    });
+    windows.form.ber2->trigger();
+    windows.form.ber2->trigger();
+    QCOMPARE(centred.value(0), true);
+    QCOMPARE(seenAt.value(1), movedTo);
+}
+
+QTEST_MAIN(tst_Info)
+#include "tst_info.moc"
