@@ -9,6 +9,7 @@
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
 #include "platform/hint.h"
+#include "platform/look.h"
 #include "platform/placement.h"
 #include "platform/richedit.h"
 #include "platform/toolbar.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr QSize ClientSize(474, 433);
 constexpr int ToolBarButtonTop = 2;
 constexpr QSize ToolBarButtonSize(38, 39);
-
-const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
-
-QFont windowFont(int pixelSize, bool bold = false)
-{
-    QFont font(WindowFontFamily);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 // A blank gap between tool-bar buttons.
 QWidget *separator(TToolBar *toolBar, const char *name, int left, int width)
@@ -114,9 +105,7 @@ void TForm1::createControls()
     Label1 = new QLabel(QStringLiteral("Zeichanzahl:"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(windowFont(11, true));
-    QPalette navy = Label1->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    Label1->setPalette(navy);
+    setTextColour(Label1, Navy);
     Label1->move(16, 398);
     Label1->adjustSize();
 

@@ -2,6 +2,7 @@
 
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
+#include "platform/look.h"
 #include "platform/placement.h"
 
 #include <QKeyEvent>
@@ -11,17 +12,7 @@ TAbout *About = nullptr;
 
 namespace {
 
-const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
 const QColor Background(52, 243, 172);
-const QColor Navy(0, 0, 128);
-
-QFont windowFont(int pixelSize, bool bold = false)
-{
-    QFont font(WindowFontFamily);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int height,
               const QFont &font, const QString &text)
@@ -30,9 +21,7 @@ QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int heig
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Navy);
-    label->setPalette(colours);
+    setTextColour(label, Navy);
     label->adjustSize();
     label->setGeometry(QRect(topLeft, QSize(label->width(), height)));
     return label;

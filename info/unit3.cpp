@@ -3,6 +3,7 @@
 #include "editor/unit1.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
+#include "platform/look.h"
 #include "platform/placement.h"
 
 #include <QEvent>
@@ -15,15 +16,6 @@
 Thelp *help = nullptr;
 
 namespace {
-
-const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
-
-QFont windowFont(int pixelSize)
-{
-    QFont font(WindowFontFamily);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // A sunken box of one-pixel lines: shadow along the top and left, highlight along the bottom and
 // right; the inside is left as it is.

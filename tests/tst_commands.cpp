@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/richedit.h"
+#include "widgettesting.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+
+using namespace WidgetTesting;
 
 namespace {
 
@@ -47,13 +50,6 @@ void select(TRichEdit *editor, int start, int end)
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-}
-
-void showActive(QWidget &window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/richedit.h"
+#include "widgettesting.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -14,64 +15,7 @@
 #include <QTest>
 
 using namespace FileTesting;
-
-namespace {
-
-// Answers the file dialog with a file (or cancels it when the file is empty) and records what
-// the dialogs and message boxes showed.
-struct Dialogs {
-    explicit Dialogs(QString answer = {})
-        : answer(std::move(answer))
-    {
-        Dispatch::setModalRunner([this](QDialog &dialog) {
-            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
-                fileDialogs << Shown{files->nameFilters(),
-                                     files->selectedNameFilter(),
-                                     files->selectedFiles(),
-                                     files->defaultSuffix(),
-                                     files->fileMode(),
-                                     files->acceptMode(),
-                                     files->testOption(QFileDialog::DontConfirmOverwrite)};
-                if (this->answer.isEmpty())
-                    return int(QDialog::Rejected);
-                files->selectFile(this->answer);
-                if (!filterAnswer.isEmpty())
-                    files->selectNameFilter(filterAnswer);
-                return int(QDialog::Accepted);
-            }
-            auto &box = static_cast<QMessageBox &>(dialog);
-            boxes << box.windowTitle() + u'|' + box.text();
-            icons << box.icon();
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~Dialogs() { Dispatch::setModalRunner({}); }
-
-    struct Shown {
-        QStringList nameFilters;
-        QString selectedNameFilter;
-        QStringList selectedFiles;
-        QString defaultSuffix;
-        QFileDialog::FileMode fileMode;
-        QFileDialog::AcceptMode acceptMode;
-        bool noOverwriteQuestion;
-    };
-
-    QString answer;
-    QString filterAnswer;
-    QList<Shown> fileDialogs;
-    QStringList boxes;
-    QList<QMessageBox::Icon> icons;
-};
-
-void showActive(QWidget &window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-} // namespace
+using namespace WidgetTesting;
 
 class tst_FileCommands : public QObject {
     Q_OBJECT

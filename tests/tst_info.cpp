@@ -8,6 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/placement.h"
 #include "platform/richedit.h"
+#include "widgettesting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <functional>
+
+using namespace WidgetTesting;
 
 namespace {
 
@@ -45,13 +48,6 @@ struct Windows {
     TAbout about;
     Thelp helpWindow;
 };
-
-void showActive(QWidget &window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
 
 void openHelp(Windows &windows)
 {

@@ -11,26 +11,30 @@
 
 namespace {
 
-QByteArray readResource(const QString &path) {
+QByteArray readResource(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-quint32 le(const QByteArray &data, qsizetype offset, int bytes) {
+quint32 le(const QByteArray &data, qsizetype offset, int bytes)
+{
     quint32 value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = (value << 8) | quint8(data.at(offset + i));
     return value;
 }
 
-quint32 be16(const QByteArray &data, qsizetype offset) {
+quint32 be16(const QByteArray &data, qsizetype offset)
+{
     return (quint32(quint8(data.at(offset))) << 8) | quint8(data.at(offset + 1));
 }
 
 // Bounding box of the pixels in rect whose colour differs from transparent.
-QRect motifBounds(const QImage &image, const QRect &rect, QRgb transparent) {
+QRect motifBounds(const QImage &image, const QRect &rect, QRgb transparent)
+{
     QRect bounds;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
@@ -45,7 +49,8 @@ struct JpegSegment {
 };
 
 // The marker segments of a JPEG stream up to its first scan.
-QList<JpegSegment> jpegHeaderSegments(const QByteArray &data) {
+QList<JpegSegment> jpegHeaderSegments(const QByteArray &data)
+{
     QList<JpegSegment> segments;
     if (data.size() < 4 || quint8(data.at(0)) != 0xFF || quint8(data.at(1)) != 0xD8)
         return segments;
@@ -77,7 +82,8 @@ private Q_SLOTS:
     void aboutPicture();
 };
 
-void TestPictures::buttonBitmaps_data() {
+void TestPictures::buttonBitmaps_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("bitCount");
@@ -106,7 +112,8 @@ void TestPictures::buttonBitmaps_data() {
         << ":/aboutok.bmp" << QSize(36, 18) << 4 << QColor(128, 128, 0);
 }
 
-void TestPictures::buttonBitmaps() {
+void TestPictures::buttonBitmaps()
+{
     QFETCH(QString, path);
     QFETCH(QSize, size);
     QFETCH(int, bitCount);
@@ -135,7 +142,8 @@ void TestPictures::buttonBitmaps() {
     QVERIFY2(share > 0.1 && share < 0.85, qPrintable(QString::number(share)));
 }
 
-void TestPictures::okGlyphs_data() {
+void TestPictures::okGlyphs_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("cell");
     QTest::addColumn<QColor>("tick");
@@ -144,7 +152,8 @@ void TestPictures::okGlyphs_data() {
     QTest::newRow("about OK green tick") << ":/aboutok.bmp" << 18 << QColor(0, 128, 0);
 }
 
-void TestPictures::okGlyphs() {
+void TestPictures::okGlyphs()
+{
     QFETCH(QString, path);
     QFETCH(int, cell);
     QFETCH(QColor, tick);
@@ -176,7 +185,8 @@ void TestPictures::okGlyphs() {
     QCOMPARE(motifBounds(image, disabled, transparent), enabledBounds);
 }
 
-void TestPictures::windowIcon() {
+void TestPictures::windowIcon()
+{
     const QByteArray raw = readResource(QStringLiteral(":/mainicon.ico"));
     const int side = 32;
     const int xorBytes = side * side / 2; // 4 bits a pixel, rows already a multiple of 4 bytes
@@ -216,7 +226,8 @@ void TestPictures::windowIcon() {
             QCOMPARE(qAlpha(image.pixel(x, y)) == 0, transparentInMask(x, y));
 }
 
-void TestPictures::aboutPicture() {
+void TestPictures::aboutPicture()
+{
     const QByteArray raw = readResource(QStringLiteral(":/about.jpg"));
     QVERIFY2(raw.size() > 2500 && raw.size() < 3500, qPrintable(QString::number(raw.size())));
 

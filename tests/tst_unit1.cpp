@@ -4,6 +4,7 @@
 #include "platform/dispatch.h"
 #include "platform/errorbox.h"
 #include "platform/richedit.h"
+#include "widgettesting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,50 +14,7 @@
 #include <QMessageBox>
 #include <QTest>
 
-namespace {
-
-// Types text into the focused widget; a '\n' is the Return key. Characters beyond ASCII go as
-// key events with their text, as a keyboard layout that has them sends them.
-void type(QWidget *widget, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
-        if (text[i] == u'\n')
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
-                                Qt::NoModifier);
-        i += length - 1;
-    }
-}
-
-// Records every message box instead of showing it.
-struct BoxRecorder {
-    BoxRecorder()
-    {
-        Dispatch::setModalRunner([this](QDialog &dialog) {
-            auto &box = static_cast<QMessageBox &>(dialog);
-            captions << box.windowTitle();
-            texts << box.text();
-            icons << box.icon();
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~BoxRecorder() { Dispatch::setModalRunner({}); }
-
-    QStringList captions;
-    QStringList texts;
-    QList<QMessageBox::Icon> icons;
-};
-
-void showActive(QWidget &window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-} // namespace
+using namespace WidgetTesting;
 
 class tst_Unit1 : public QObject {
     Q_OBJECT
@@ -170,14 +128,15 @@ void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched()
 
 void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
 {
-    BoxRecorder boxes;
+    Dialogs boxes;
     TForm1 form;
     showActive(form);
     type(form.Editor1, QStringLiteral("abc"));
 
     // 200 lone line feeds from outside are held as 200 line breaks: 400 characters counted.
     form.Editor1->setText(QString(200, u'\n'));
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Fehler bei Bereichsprüfung.")});
+    QCOMPARE(boxes.boxes,
+             QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
     QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
     QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
 
@@ -186,12 +145,12 @@ void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
     QTest::keyClick(form.Editor1, Qt::Key_Delete);
     type(form.Editor1, QStringLiteral("ok"));
     QCOMPARE(form.Zeich->text(), QStringLiteral("2"));
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.boxes.size(), 1);
 }
 
 void tst_Unit1::errorBoxCaptionIsTitle()
 {
-    BoxRecorder boxes;
+    Dialogs boxes;
     QObject sender;
     struct Thrower : QObject {
         void fail() { throw std::runtime_error("kaputt"); }
@@ -199,8 +158,7 @@ void tst_Unit1::errorBoxCaptionIsTitle()
     QObject::connect(&sender, &QObject::objectNameChanged, &thrower,
                      handler(&thrower, &Thrower::fail));
     sender.setObjectName(QStringLiteral("x"));
-    QCOMPARE(boxes.captions, QStringList{applicationTitle()});
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("kaputt.")});
+    QCOMPARE(boxes.boxes, QStringList{applicationTitle() + QStringLiteral("|kaputt.")});
 }
 
 void tst_Unit1::tabOrder()
@@ -359,7 +317,7 @@ void tst_Unit1::exitCommandsCloseWindow_data()
 void tst_Unit1::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
-    BoxRecorder boxes;
+    Dialogs boxes;
     TForm1 form;
     showActive(form);
     type(form.Editor1, QStringLiteral("ungespeichert"));
@@ -368,7 +326,7 @@ void tst_Unit1::exitCommandsCloseWindow()
     else
         form.Beenden1->trigger();
     QVERIFY(!form.isVisible());
-    QVERIFY2(boxes.texts.isEmpty(), "closing asked a question");
+    QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }
 
 void tst_Unit1::buttonPicturesAreTransparent()
