@@ -2,7 +2,6 @@
 
 #include "dispatch.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
@@ -31,11 +30,6 @@ void setUpApplication(QApplication &application)
     if (translator->load(QStringLiteral("qtbase_de"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-
-    // The windows name their classic 8-bit font; a metric sans-serif of the desktop stands in.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("DejaVu Sans")});
 
     QApplication::setStyle(new HintTimingStyle);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mainicon.ico")));

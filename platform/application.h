@@ -1,6 +1,6 @@
-// The application object: German texts for Qt's own dialogs and buttons, the window font that the
-// windows ask for by name, tool-tip timing, the program icon, and the backstop that catches an
-// exception escaping an event before it unwinds through Qt.
+// The application object: German texts for Qt's own dialogs and buttons, tool-tip timing, the
+// program icon, and the backstop that catches an exception escaping an event before it unwinds
+// through Qt.
 #pragma once
 
 #include <QApplication>

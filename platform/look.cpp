@@ -4,7 +4,9 @@
 
 QFont windowFont(int pixelSize, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The classic 8-bit sans-serif of the windows' design is not on Linux desktops; a sans-serif
+    // with the metrics of its usual successor stands in, so that every text fits its control.
+    QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -1,6 +1,5 @@
-// What the windows share of their look: the classic 8-bit window font, asked for by its name and
-// given in pixels so that the desktop's font settings do not move the layout (the application
-// substitutes a metric sans-serif for it), and the navy text of their labels.
+// What the windows share of their look: the window font, given in pixels so that the desktop's
+// font settings do not move the layout, and the navy text of their labels.
 #pragma once
 
 #include <QColor>

@@ -1,11 +1,8 @@
 """The help and About windows of the real program, opened from the "Hilfe" menu."""
 
-import os
 import unittest
 
 from harness import DesktopTestCase, wait_until
-
-DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
 
 
 class InfoWindows(DesktopTestCase):
@@ -46,8 +43,6 @@ class InfoWindows(DesktopTestCase):
         window = self.open_help()
         self.assertEqual(self.outer_geometry(window)[2:], (480, 296))
         self.assert_centred(window)
-        os.makedirs(DOCS, exist_ok=True)
-        self.desktop.screenshot(os.path.join(DOCS, "help.png"), window)
 
     def test_help_reopens_where_the_user_moved_it_and_only_once(self):
         window = self.open_help()
@@ -125,8 +120,6 @@ class InfoWindows(DesktopTestCase):
         left, top, width, height = self.desktop.client_geometry(window)
         self.assertEqual((width, height), (348, 237))
         self.assert_centred(window)
-        os.makedirs(DOCS, exist_ok=True)
-        self.desktop.screenshot(os.path.join(DOCS, "about.png"), window)
 
         # Neither Esc nor typing at the main window gets anywhere while it is open.
         self.desktop.key("Escape")
