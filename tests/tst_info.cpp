@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
+#include "platform/look.h"
 #include "platform/placement.h"
 #include "platform/richedit.h"
 #include "widgettesting.h"
@@ -27,7 +28,6 @@ using namespace WidgetTesting;
 namespace {
 
 const QColor AboutGreen(52, 243, 172);
-const QColor Navy(0, 0, 128);
 
 // The three windows as the program creates them, reachable through the program-wide references.
 struct Windows {
@@ -201,7 +201,7 @@ void tst_Info::helpTexts()
     auto *line = windows.helpWindow.findChild<QLabel *>(name);
     QVERIFY(line);
     QCOMPARE(line->text(), text);
-    QCOMPARE(line->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(line->font().family(), windowFont(11).family());
     QCOMPARE(line->font().pixelSize(), 13);
     QVERIFY(!line->font().bold());
     QCOMPARE(line->pos(), QPoint(20, top));
@@ -219,7 +219,7 @@ void tst_Info::helpControls()
     Windows windows;
     Thelp &window = windows.helpWindow;
     QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
-    QCOMPARE(window.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
     QCOMPARE(window.Bevel1->objectName(), QStringLiteral("Bevel1"));
     QCOMPARE(window.Bevel1->geometry(), QRect(8, 16, 449, 185));
@@ -498,7 +498,7 @@ void tst_Info::aboutLabels()
     QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(text) + 8,
              "not sized to the text");
     QVERIFY2(label->geometry().right() < windows.about.width(), "runs out of the window");
-    QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(label->font().family(), windowFont(11).family());
     QCOMPARE(label->font().pixelSize(), pixelSize);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->palette().color(QPalette::WindowText), Navy);
@@ -518,7 +518,7 @@ void tst_Info::aboutWindow()
     QCOMPARE(about.size(), QSize(348, 237));
     QCOMPARE(about.minimumSize(), QSize(348, 237));
     QCOMPARE(about.maximumSize(), QSize(348, 237));
-    QCOMPARE(about.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(about.font().family(), windowFont(11).family());
     QCOMPARE(about.font().pixelSize(), 11);
     QCOMPARE(about.windowModality(), Qt::ApplicationModal);
     QVERIFY(!about.testAttribute(Qt::WA_QuitOnClose));
