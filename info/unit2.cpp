@@ -50,6 +50,7 @@ TAbout::TAbout(QWidget *parent)
     Image1->setGeometry(32, 16, 57, 57);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
+    Image1->setAccessibleName(QStringLiteral("Programmbild: Handy mit Stift"));
 
     Label1 =
         label(this, "Label1", {128, 16}, 37, windowFont(32, true), QStringLiteral("KESTA-SMS"));

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a built build directory into a fresh temporary directory and
+# inspects it: control fields, run-time dependencies and the files it installs.
+# Usage: package_check.sh BUILD_DIR APP_ID VERSION
+set -euo pipefail
+build=$1 id=$2 version=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vivuradu-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+(cd "$build" && cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log" >&2
+    fail "cpack failed"
+}
+arch=$(dpkg --print-architecture)
+deb=$work/vivuradu_${version}_$arch.deb
+[ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$work")"
+
+dpkg-deb -I "$deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vivuradu ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
+[ "$(field Section)" = utils ] || fail "Section is $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+
+# Depends: the libraries dpkg-shlibdeps found in the binary, then the plug-ins and data that Qt
+# loads at run time.
+depends=$(field Depends)
+echo "Depends: $depends"
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins \
+    qt6-wayland qt6-translations-l10n fonts-liberation; do
+    tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | grep -qx "$package" ||
+        fail "Depends lacks $package"
+done
+# The shared libraries carry versions, so they came from dpkg-shlibdeps rather than a hand list.
+grep -Eq 'libqt6widgets6 \(>= [0-9]' <<<"$depends" || fail "libqt6widgets6 has no version bound"
+
+# Contents: all below /usr, owned by root, the program executable and the rest plain files.
+dpkg-deb -c "$deb" >"$work/contents"
+cat "$work/contents"
+while read -r mode owner _ _ _ path _; do
+    [ "$owner" = root/root ] || fail "$path is owned by $owner"
+    case $path in
+    ./ | ./usr/*) ;;
+    *) fail "$path lies outside /usr" ;;
+    esac
+    case $mode in
+    d*) ;;
+    -rwxr-xr-x) [ "$path" = ./usr/bin/vivuradu ] || fail "$path is executable" ;;
+    -rw-r--r--) [ "$path" != ./usr/bin/vivuradu ] || fail "the program is not executable" ;;
+    *) fail "$path has mode $mode" ;;
+    esac
+done <"$work/contents"
+
+files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents")
+for path in ./usr/bin/vivuradu \
+    "./usr/share/applications/$id.desktop" \
+    "./usr/share/metainfo/$id.metainfo.xml" \
+    "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    ./usr/share/doc/vivuradu/copyright; do
+    grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
+done
+for size in 16 32 48 64 128 256; do
+    path=./usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
+done
+
+# The packaged program is stripped.
+dpkg-deb -x "$deb" "$work/root"
+if readelf -S "$work/root/usr/bin/vivuradu" | grep -q '\.debug_info'; then
+    fail "the packaged program carries debug information"
+fi
+
+echo "package $(basename "$deb") is complete"

@@ -1,0 +1,264 @@
+// What assistive technology reads from the three windows through Qt's accessibility interfaces:
+// names, descriptions, roles and the label relation, on the objects that the window's
+// accessibility tree leads to.
+#include "editor/unit1.h"
+#include "info/unit2.h"
+#include "info/unit3.h"
+#include "platform/application.h"
+#include "platform/bitbtn.h"
+#include "platform/richedit.h"
+#include "widgettesting.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace WidgetTesting;
+
+namespace {
+
+struct Windows {
+    Windows()
+    {
+        Form1 = &form;
+        About = &about;
+        help = &helpWindow;
+    }
+    ~Windows()
+    {
+        help = nullptr;
+        About = nullptr;
+        Form1 = nullptr;
+    }
+
+    TForm1 form;
+    TAbout about;
+    Thelp helpWindow;
+};
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qWarning() << "no accessible interface for" << object;
+    return interface;
+}
+
+// Every object reachable from the window's accessible interface through its children, as a
+// screen reader walks it.
+QSet<QObject *> accessibleTree(QWidget *window)
+{
+    QSet<QObject *> found;
+    QList<QAccessibleInterface *> pending{accessible(window)};
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *interface = pending.takeLast();
+        if (!interface || !interface->isValid())
+            continue;
+        if (QObject *object = interface->object())
+            found.insert(object);
+        for (int i = 0; i < interface->childCount(); ++i)
+            pending << interface->child(i);
+    }
+    return found;
+}
+
+// Checks that a control is in its window's accessibility tree with this role and a non-empty
+// name equal to `name`.
+void verifyReadable(QWidget *window, QWidget *control, QAccessible::Role role, const QString &name)
+{
+    QVERIFY(control);
+    QVERIFY2(accessibleTree(window).contains(control),
+             qPrintable(control->objectName() + QStringLiteral(" is not in the tree")));
+    QAccessibleInterface *interface = accessible(control);
+    QVERIFY(interface);
+    QCOMPARE(interface->role(), role);
+    QVERIFY(!interface->state().invisible);
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(interface->text(QAccessible::Name), name);
+}
+
+} // namespace
+
+class tst_Accessibility : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void pictureButtons_data();
+    void pictureButtons();
+    void everyPictureButtonIsNamed();
+    void editor();
+    void counterIsLabelled();
+    void helpWindow_data();
+    void helpWindow();
+    void aboutWindow_data();
+    void aboutWindow();
+};
+
+void tst_Accessibility::pictureButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("open") << QStringLiteral("open1") << QStringLiteral("Öffnen")
+                          << QStringLiteral("öffnet eine kleine Textdatei");
+    QTest::newRow("save") << QStringLiteral("save1") << QStringLiteral("Speichern")
+                          << QStringLiteral("speichert den Fensterinhalt in eine Textdatei");
+    QTest::newRow("copy") << QStringLiteral("copy1") << QStringLiteral("Kopieren")
+                          << QStringLiteral("kopiert den gesamten Text in die Zwischablage");
+    QTest::newRow("paste") << QStringLiteral("insert1") << QStringLiteral("Einfügen")
+                           << QStringLiteral("fügt den Inhalt aus der Zwischablage ein");
+    QTest::newRow("cut") << QStringLiteral("cut1") << QStringLiteral("Ausschneiden")
+                         << QStringLiteral("verschiebt den gesamten Text in die Zwischenablage");
+    QTest::newRow("delete") << QStringLiteral("del1") << QStringLiteral("Löschen")
+                            << QStringLiteral("löscht den Inhalt des Textfensters");
+    QTest::newRow("help") << QStringLiteral("help1") << QStringLiteral("Hilfe")
+                          << QStringLiteral("ruft das Hilfefenster auf");
+    QTest::newRow("about") << QStringLiteral("info1") << QStringLiteral("Info")
+                           << QStringLiteral("zeigt Info zum Programm");
+    QTest::newRow("exit") << QStringLiteral("exit1") << QStringLiteral("Beenden")
+                          << QStringLiteral("beendet das Programm");
+}
+
+void tst_Accessibility::pictureButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    Windows windows;
+    windows.form.show();
+    auto *control = windows.form.findChild<TBitBtn *>(button);
+    verifyReadable(&windows.form, control, QAccessible::Button, name);
+    QAccessibleInterface *interface = accessible(control);
+    // The description is the hint the mouse shows, so keyboard users hear it too.
+    QCOMPARE(interface->text(QAccessible::Description), hint);
+    QCOMPARE(control->toolTip(), hint);
+    QVERIFY(interface->state().focusable);
+}
+
+void tst_Accessibility::everyPictureButtonIsNamed()
+{
+    // A picture button shows no caption: without a name it would be read as an empty button.
+    Windows windows;
+    const QList<TBitBtn *> buttons = windows.form.findChildren<TBitBtn *>();
+    QCOMPARE(buttons.size(), 9);
+    QSet<QString> names;
+    for (TBitBtn *button : buttons) {
+        QAccessibleInterface *interface = accessible(button);
+        QVERIFY(interface);
+        const QString name = interface->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!interface->text(QAccessible::Description).isEmpty(),
+                 qPrintable(button->objectName()));
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), buttons.size());
+}
+
+void tst_Accessibility::editor()
+{
+    Windows windows;
+    windows.form.show();
+    verifyReadable(&windows.form, windows.form.Editor1, QAccessible::EditableText,
+                   QStringLiteral("Textfeld"));
+    QAccessibleInterface *interface = accessible(windows.form.Editor1);
+    QCOMPARE(interface->text(QAccessible::Description),
+             QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
+    QVERIFY(interface->state().editable);
+    QVERIFY(interface->state().multiLine);
+
+    // The typed text is what a screen reader reads back.
+    type(windows.form.Editor1, QStringLiteral("Hallo"));
+    QAccessibleTextInterface *text = interface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 5);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("Hallo"));
+}
+
+void tst_Accessibility::counterIsLabelled()
+{
+    Windows windows;
+    windows.form.show();
+    TForm1 &form = windows.form;
+    verifyReadable(&form, form.Zeich, QAccessible::EditableText, QStringLiteral("Zeichanzahl"));
+    QAccessibleInterface *counter = accessible(form.Zeich);
+    QVERIFY(counter->state().readOnly);
+    QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("0"));
+    type(form.Editor1, QStringLiteral("abc"));
+    QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("3"));
+
+    // Label1 labels the counter: its buddy is the counter, and the counter's label relation
+    // leads to it, so the label is read with the field.
+    QCOMPARE(form.Label1->buddy(), form.Zeich);
+    QAccessibleInterface *label = accessible(form.Label1);
+    QVERIFY(label);
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->text(QAccessible::Name), QStringLiteral("Zeichanzahl:"));
+    const auto labelledBy = counter->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.first().first, label);
+    QCOMPARE(labelledBy.first().second, QAccessible::Label);
+    const auto labels = label->relations(QAccessible::Labelled);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first, counter);
+}
+
+void tst_Accessibility::helpWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *name : {"StaticText1", "StaticText2", "StaticText3", "StaticText4",
+                             "StaticText5", "StaticText6", "StaticText7"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_Accessibility::helpWindow()
+{
+    QFETCH(QString, control);
+    Windows windows;
+    Thelp &helpWindow = windows.helpWindow;
+    helpWindow.show();
+    // A plain top-level widget: Qt gives it the client role, but its title names it.
+    QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), QStringLiteral("Hilfe"));
+
+    auto *line = helpWindow.findChild<QLabel *>(control);
+    QVERIFY(line);
+    verifyReadable(&helpWindow, line, QAccessible::StaticText, line->text());
+    verifyReadable(&helpWindow, helpWindow.BitBtn1, QAccessible::Button, QStringLiteral("OK"));
+}
+
+void tst_Accessibility::aboutWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("title") << QStringLiteral("Label1") << QStringLiteral("KESTA-SMS");
+    QTest::newRow("version") << QStringLiteral("Label2")
+                             << QStringLiteral("Version 1.1 – Freeware");
+    QTest::newRow("origin, line 1")
+        << QStringLiteral("Label3") << QStringLiteral("Dieses Programm entstand auf");
+    QTest::newRow("origin, line 2")
+        << QStringLiteral("Label4") << QStringLiteral("Anregung von Kesta.");
+}
+
+void tst_Accessibility::aboutWindow()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    Windows windows;
+    TAbout &about = windows.about;
+    about.show();
+    QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
+    QCOMPARE(accessible(&about)->text(QAccessible::Name), QStringLiteral("Über..."));
+
+    verifyReadable(&about, about.findChild<QLabel *>(control), QAccessible::StaticText, name);
+    verifyReadable(&about, about.BitBtn1, QAccessible::Button, QStringLiteral("OK"));
+    // The picture is announced as a picture with a name rather than as an empty graphic.
+    QAccessibleInterface *picture = accessible(about.Image1);
+    QVERIFY(picture);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QVERIFY(!picture->text(QAccessible::Name).isEmpty());
+}
+
+QTEST_MAIN(tst_Accessibility)
+#include "tst_accessibility.moc"
