@@ -38,6 +38,8 @@ void setUpApplication(QApplication &application)
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("io.github.kesta.vivuradu"));
     setUpApplication(*this);
 }
 
