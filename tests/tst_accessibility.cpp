@@ -18,25 +18,6 @@ using namespace WidgetTesting;
 
 namespace {
 
-struct Windows {
-    Windows()
-    {
-        Form1 = &form;
-        About = &about;
-        help = &helpWindow;
-    }
-    ~Windows()
-    {
-        help = nullptr;
-        About = nullptr;
-        Form1 = nullptr;
-    }
-
-    TForm1 form;
-    TAbout about;
-    Thelp helpWindow;
-};
-
 QAccessibleInterface *accessible(QObject *object)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);

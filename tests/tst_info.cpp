@@ -29,26 +29,6 @@ namespace {
 
 const QColor AboutGreen(52, 243, 172);
 
-// The three windows as the program creates them, reachable through the program-wide references.
-struct Windows {
-    Windows()
-    {
-        Form1 = &form;
-        About = &about;
-        help = &helpWindow;
-    }
-    ~Windows()
-    {
-        help = nullptr;
-        About = nullptr;
-        Form1 = nullptr;
-    }
-
-    TForm1 form;
-    TAbout about;
-    Thelp helpWindow;
-};
-
 void openHelp(Windows &windows)
 {
     windows.form.helpx->trigger();

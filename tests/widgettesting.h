@@ -2,6 +2,9 @@
 // answering the program's modal dialogs instead of showing them.
 #pragma once
 
+#include "editor/unit1.h"
+#include "info/unit2.h"
+#include "info/unit3.h"
 #include "platform/dispatch.h"
 
 #include <QApplication>
@@ -78,6 +81,26 @@ struct Dialogs {
     QList<Shown> fileDialogs;
     QStringList boxes;
     QList<QMessageBox::Icon> icons;
+};
+
+// The three windows as the program creates them, reachable through the program-wide references.
+struct Windows {
+    Windows()
+    {
+        Form1 = &form;
+        About = &about;
+        help = &helpWindow;
+    }
+    ~Windows()
+    {
+        help = nullptr;
+        About = nullptr;
+        Form1 = nullptr;
+    }
+
+    TForm1 form;
+    TAbout about;
+    Thelp helpWindow;
 };
 
 } // namespace WidgetTesting
