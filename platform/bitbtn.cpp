@@ -39,11 +39,6 @@ void TBitBtn::setGlyph(const QPixmap &glyph)
     update();
 }
 
-QSize TBitBtn::sizeHint() const
-{
-    return QPushButton::sizeHint().expandedTo(Glyph.deviceIndependentSize().toSize());
-}
-
 void TBitBtn::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);

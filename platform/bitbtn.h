@@ -19,8 +19,6 @@ public:
     void setGlyph(const QPixmap &glyph);
     const QPixmap &glyph() const { return Glyph; }
 
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

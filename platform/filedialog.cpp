@@ -4,6 +4,10 @@
 
 #include <QFileDialog>
 
+namespace {
+
+// The dialog's file-type list for a filter "description|pattern|...": each description is shown
+// as it stands, and the pattern "*.*" matches every file, also names without a dot.
 QStringList nameFiltersOf(const QString &filter)
 {
     // Qt shows a name filter "Description (patterns)" without its last parenthesis when the
@@ -18,6 +22,8 @@ QStringList nameFiltersOf(const QString &filter)
     }
     return nameFilters;
 }
+
+} // namespace
 
 bool TFileDialog::Execute(QWidget *parent)
 {

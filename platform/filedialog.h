@@ -48,7 +48,3 @@ public:
     {
     }
 };
-
-// The dialog's file-type list for a filter "description|pattern|...": each description is shown
-// as it stands, and the pattern "*.*" matches every file, also names without a dot.
-QStringList nameFiltersOf(const QString &filter);
