@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolTip>
 
 using namespace WidgetTesting;
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void layout();
     void hints_data();
     void hints();
+    void hintGoesAwayByItself();
     void menuCaptions_data();
     void menuCaptions();
     void exitCommandsCloseWindow_data();
@@ -271,6 +273,20 @@ void tst_Unit1::hints()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), hint);
+}
+
+void tst_Unit1::hintGoesAwayByItself()
+{
+    TForm1 form;
+    showActive(form);
+    const QPoint middle = form.cut1->rect().center();
+    QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
+    QApplication::sendEvent(form.cut1, &request);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("verschiebt den gesamten Text in die Zwischenablage"));
+    // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
 void tst_Unit1::menuCaptions_data()
