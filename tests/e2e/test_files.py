@@ -83,6 +83,23 @@ class Files(DesktopTestCase):
         self.desktop.type("!")
         self.program.wait_counter("12")
 
+    def test_range_error_shows_error_box_titled_after_program(self):
+        # 200 lone LFs are held as 200 line breaks: 400 characters for the counter.
+        source = self.path("zeilen.txt")
+        with open(source, "wb") as file:
+            file.write(b"\n" * 200)
+        self.desktop.key("alt+d", "f")
+        self.choose_file("Öffnen", source)
+        self.desktop.wait_window("vivuradu")
+        self.assertIsNotNone(self.program.find("Fehler bei Bereichsprüfung.", "label"))
+        self.desktop.key("Return")
+        self.desktop.wait_no_window("vivuradu")
+        # The program goes on: the editor can be emptied and typed into.
+        self.desktop.key("alt+b", "l")
+        self.program.wait_counter("0")
+        self.desktop.type("ok")
+        self.program.wait_counter("2")
+
 
 if __name__ == "__main__":
     unittest.main()
