@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import DesktopTestCase
+from harness import DesktopTestCase, Program
 
 
 class MainWindow(DesktopTestCase):
@@ -17,6 +17,17 @@ class MainWindow(DesktopTestCase):
         screen_width, screen_height = self.desktop.size
         self.assertAlmostEqual(left - frame_left, (screen_width - outer_width) // 2, delta=1)
         self.assertAlmostEqual(top - frame_top, (screen_height - outer_height) // 2, delta=1)
+
+    def test_120_dpi_scales_the_whole_window_in_proportion(self):
+        self.desktop.run("xrdb", "-merge", input="Xft.dpi: 120\n")
+        self.addCleanup(self.desktop.run, "xrdb", "-remove")
+        self.program.close()
+        scaled = Program(self.desktop)
+        self.addCleanup(scaled.close)
+        menu_bar = scaled.find("", "menu bar").queryComponent().getExtents(0).height
+        width, height = self.desktop.client_geometry(scaled.window)[2:]
+        self.assertAlmostEqual(width, 474 * 1.25, delta=1)
+        self.assertAlmostEqual(height, (433 + menu_bar) * 1.25, delta=1)
 
     def test_typing_counts_line_break_as_two(self):
         self.program.wait_counter("0")
