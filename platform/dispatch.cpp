@@ -41,10 +41,13 @@ void raisePending()
 
 int execModal(QDialog &dialog)
 {
-    // The modal loop dispatches on its own; its handlers report their errors at once.
+    // The modal loop dispatches on its own; its handlers report their errors at once, and an
+    // error kept for the handler that opened the dialog waits until the dialog has closed.
     const int outerDepth = std::exchange(depth, 0);
+    std::exception_ptr outerPending = std::exchange(pending, nullptr);
     const int result = modalRunner ? modalRunner(dialog) : dialog.exec();
     depth = outerDepth;
+    pending = std::move(outerPending);
     return result;
 }
 
