@@ -2,7 +2,10 @@
 
 #include "dispatch.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
 namespace {
 
@@ -23,11 +26,34 @@ QStringList nameFiltersOf(const QString &filter)
     return nameFilters;
 }
 
+// Qt's dialog accepts a name to save in a folder that does not exist; this one stays open and
+// says so, as for any other name it cannot take.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (acceptMode() == AcceptSave && !chosen.isEmpty() &&
+            !QFileInfo(chosen.constFirst()).absoluteDir().exists()) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(),
+                            tr("%1\nDirectory not found.\nPlease verify the correct directory "
+                               "name was given.")
+                                .arg(QFileInfo(chosen.constFirst()).absolutePath()),
+                            QMessageBox::Ok, this);
+            Dispatch::execModal(box);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 bool TFileDialog::Execute(QWidget *parent)
 {
-    QFileDialog dialog(parent);
+    FileDialog dialog(parent);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(kind == Kind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

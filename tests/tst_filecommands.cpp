@@ -36,6 +36,7 @@ private Q_SLOTS:
     void saveWritesBytes();
     void saveFailureShowsOwnMessage_data();
     void saveFailureShowsOwnMessage();
+    void saveDialogRefusesMissingFolder();
     void dialogsRememberLastFileSeparately();
     void saveThenOpenReadsBackTheText();
 };
@@ -255,6 +256,25 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
                  QStringLiteral("Fehler|Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error)});
     QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
     QCOMPARE(contentOf(readOnly), QByteArray("alt"));
+}
+
+void tst_FileCommands::saveDialogRefusesMissingFolder()
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("weg/datei.txt"));
+    Dialogs dialogs(missing);
+    dialogs.confirmAsUser = true;
+    TForm1 form;
+    form.Editor1->setText(QStringLiteral("neu"));
+    form.Speichern1->trigger();
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY2(dialogs.boxes.first().contains(QFileInfo(missing).absolutePath()),
+             qPrintable(dialogs.boxes.first()));
+    QVERIFY2(!dialogs.boxes.first().contains(QStringLiteral("I/O-Fehler")),
+             "the command tried to save into a missing folder");
+    QCOMPARE(dialogs.icons.value(0), QMessageBox::Warning);
+    QCOMPARE(entriesOf(folder.path()), QStringList());
+    QVERIFY(form.Savetxt1.FileName.isEmpty());
 }
 
 void tst_FileCommands::dialogsRememberLastFileSeparately()

@@ -56,7 +56,10 @@ struct Dialogs {
                 files->selectFile(this->answer);
                 if (!filterAnswer.isEmpty())
                     files->selectNameFilter(filterAnswer);
-                return int(QDialog::Accepted);
+                if (!confirmAsUser)
+                    return int(QDialog::Accepted);
+                QMetaObject::invokeMethod(files, "accept");
+                return files->result();
             }
             auto &box = static_cast<QMessageBox &>(dialog);
             boxes << box.windowTitle() + u'|' + box.text();
@@ -78,6 +81,9 @@ struct Dialogs {
 
     QString answer;
     QString filterAnswer;
+    // Confirms the file as the dialog's button does, with the dialog's own checks (which may
+    // ask a question of their own that nobody answers here).
+    bool confirmAsUser = false;
     QList<Shown> fileDialogs;
     QStringList boxes;
     QList<QMessageBox::Icon> icons;
