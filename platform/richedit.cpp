@@ -123,14 +123,13 @@ QString TRichEdit::fitting(QStringView text) const
     return normalised.left(taken);
 }
 
-bool TRichEdit::insertLimited(QStringView text)
+void TRichEdit::insertLimited(QStringView text)
 {
     const QString fit = fitting(text);
     if (fit.isEmpty())
-        return false;
+        return;
     insertPlainText(fit);
     ensureCursorVisible();
-    return true;
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)

@@ -65,9 +65,9 @@ private:
     // line breaks in any form made one '\n' and every character outside the code page a '?'.
     QString fitting(QStringView text) const;
 
-    // Inserts text at the caret, replacing the selection, as far as it fits; returns whether
-    // anything changed.
-    bool insertLimited(QStringView text);
+    // Inserts text at the caret, replacing the selection, as far as it fits; when nothing fits,
+    // the box stays as it was, selection included.
+    void insertLimited(QStringView text);
 
     int MaxLength = 0;
 };
