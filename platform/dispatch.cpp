@@ -14,23 +14,23 @@ Dispatch::ModalRunner modalRunner;
 
 namespace Dispatch {
 
-void run(const std::function<void()> &handler)
+void enter()
 {
     ++depth;
-    try {
-        handler();
-        raisePending();
-    } catch (...) {
-        if (depth > 1) {
-            pending = std::current_exception();
-            --depth;
-            return;
-        }
-        --depth;
-        showErrorBox(std::current_exception());
-        return;
-    }
+}
+
+void leave()
+{
     --depth;
+}
+
+void fail(std::exception_ptr error)
+{
+    --depth;
+    if (depth > 0)
+        pending = std::move(error);
+    else
+        showErrorBox(error);
 }
 
 void raisePending()

@@ -11,19 +11,35 @@
 // at once and the dialog goes on.
 #pragma once
 
-#include <QObject>
-
+#include <exception>
 #include <functional>
 
 class QDialog;
 
 namespace Dispatch {
 
-// Runs one handler, catching whatever leaves it.
-void run(const std::function<void()> &handler);
+// The bookkeeping of run(): a handler starts, ends, or fails with an exception.
+void enter();
+void leave();
+void fail(std::exception_ptr error);
 
 // Raises again an exception kept from a handler that ran inside the current one.
 void raisePending();
+
+// Runs one handler, catching whatever leaves it. A template, so that wrapping every event
+// costs no allocation.
+template <typename Handler> void run(Handler &&handler)
+{
+    enter();
+    try {
+        handler();
+        raisePending();
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    leave();
+}
 
 // Shows a dialog modally and returns its result.
 int execModal(QDialog &dialog);
