@@ -1,0 +1,117 @@
+// How the program dispatches its handlers: an exception that leaves a handler reaches the error
+// box once, an exception from a handler nested in another handler's Qt call stops the outer
+// handler at that call, and a modal dialog reports its own errors while it runs.
+#include "platform/dispatch.h"
+#include "platform/errorbox.h"
+#include "platform/exceptions.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+
+class Signals : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void outer();
+    void inner();
+};
+
+// Records the error boxes; any other dialog is run by `other`.
+struct Boxes {
+    Boxes()
+    {
+        Dispatch::setModalRunner([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                texts << box->text();
+                return int(QMessageBox::Ok);
+            }
+            return other ? other() : int(QDialog::Rejected);
+        });
+    }
+    ~Boxes() { Dispatch::setModalRunner({}); }
+
+    QStringList texts;
+    std::function<int()> other;
+};
+
+struct Handlers : QObject {
+    void failInner() { throw Exception(QStringLiteral("innen")); }
+
+    void outerCallsInner()
+    {
+        Q_EMIT signals_->inner();
+        Dispatch::raisePending();
+        reachedAfterCall = true;
+    }
+
+    void outerOpensDialog()
+    {
+        QDialog dialog;
+        Dispatch::execModal(dialog);
+        reachedAfterCall = true;
+    }
+
+    Signals *signals_ = nullptr;
+    bool reachedAfterCall = false;
+};
+
+} // namespace
+
+class tst_Dispatch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorLeavingHandlerIsShownOnce();
+    void nestedErrorStopsOuterHandlerAtTheCall();
+    void errorInsideModalDialogIsShownWhileItRuns();
+};
+
+void tst_Dispatch::errorLeavingHandlerIsShownOnce()
+{
+    Boxes boxes;
+    Signals source;
+    Handlers handlers;
+    connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
+    Q_EMIT source.inner();
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("innen.")});
+    Q_EMIT source.inner();
+    QCOMPARE(boxes.texts.size(), 2);
+}
+
+void tst_Dispatch::nestedErrorStopsOuterHandlerAtTheCall()
+{
+    Boxes boxes;
+    Signals source;
+    Handlers handlers;
+    handlers.signals_ = &source;
+    connect(&source, &Signals::outer, &handlers, handler(&handlers, &Handlers::outerCallsInner));
+    connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
+    Q_EMIT source.outer();
+    QVERIFY2(!handlers.reachedAfterCall, "the outer handler went on past the failed call");
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("innen.")});
+}
+
+void tst_Dispatch::errorInsideModalDialogIsShownWhileItRuns()
+{
+    Boxes boxes;
+    Signals source;
+    Handlers handlers;
+    connect(&source, &Signals::outer, &handlers, handler(&handlers, &Handlers::outerOpensDialog));
+    connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
+    QStringList shownWhileOpen;
+    boxes.other = [&] {
+        Q_EMIT source.inner();
+        shownWhileOpen = boxes.texts;
+        return int(QDialog::Rejected);
+    };
+    Q_EMIT source.outer();
+    QCOMPARE(shownWhileOpen, QStringList{QStringLiteral("innen.")});
+    QVERIFY2(handlers.reachedAfterCall, "the dialog's error ended the handler that opened it");
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+QTEST_MAIN(tst_Dispatch)
+#include "tst_dispatch.moc"
