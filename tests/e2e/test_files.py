@@ -22,6 +22,19 @@ class Files(DesktopTestCase):
         self.desktop.type(path)
         self.desktop.key("Return")
 
+    def save_over_existing(self, target, old_bytes, mode=0o644):
+        """Types "neu" and saves it over a file holding old_bytes, confirming the question."""
+        with open(target, "wb") as file:
+            file.write(old_bytes)
+        os.chmod(target, mode)
+        self.desktop.type("neu")
+        self.desktop.key("alt+d", "s")
+        self.choose_file("Speichern unter", target)
+        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
+                   what="the question before replacing the file")
+        self.assertEqual(self.read(target), old_bytes)
+        self.desktop.key("alt+j")
+
     def read(self, path):
         with open(path, "rb") as file:
             return file.read()
@@ -40,29 +53,13 @@ class Files(DesktopTestCase):
 
     def test_save_over_existing_file_asks_first(self):
         target = self.path("alt.txt")
-        with open(target, "wb") as file:
-            file.write(b"alter, laengerer Inhalt")
-        self.desktop.type("neu")
-        self.desktop.key("alt+d", "s")
-        self.choose_file("Speichern unter", target)
-        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
-                   what="the question before replacing the file")
-        self.assertEqual(self.read(target), b"alter, laengerer Inhalt")
-        self.desktop.key("alt+j")
+        self.save_over_existing(target, b"alter, laengerer Inhalt")
         wait_until(lambda: self.read(target) == b"neu", what="the file replaced")
         self.assertEqual(sorted(os.listdir(self.folder)), ["alt.txt"])
 
     def test_save_to_read_only_file_reports_error_5(self):
         target = self.path("fest.txt")
-        with open(target, "wb") as file:
-            file.write(b"fest")
-        os.chmod(target, 0o444)
-        self.desktop.type("neu")
-        self.desktop.key("alt+d", "s")
-        self.choose_file("Speichern unter", target)
-        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
-                   what="the question before replacing the file")
-        self.desktop.key("alt+j")
+        self.save_over_existing(target, b"fest", mode=0o444)
         self.desktop.wait_window("Fehler")
         self.assertIsNotNone(self.program.find("Konnte Datei nicht anlegen. I/O-Fehler: 5!", "label"))
         self.desktop.key("Escape")
