@@ -39,7 +39,7 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
-    setDesktopFileName(QStringLiteral("io.github.kesta.vivuradu"));
+    setDesktopFileName(QStringLiteral(VIVURADU_APP_ID));
     setUpApplication(*this);
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the project from a build directory into a fresh temporary prefix and checks that the
 # program and its desktop integration land below that prefix, named after the application id.
-# Usage: install_check.sh BUILD_DIR APP_ID
+# Usage: install_check.sh BUILD_DIR APP_ID ICON_SIZES (comma-separated)
 set -euo pipefail
 build=$1 id=$2
+IFS=, read -ra icon_sizes <<<"$3"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vivuradu-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -37,13 +38,21 @@ expect_file() {
 
 expect_file bin/vivuradu
 [ -x "$prefix/bin/vivuradu" ] || fail "bin/vivuradu is not executable"
+
+# Every library comes from the system: neither the built nor the installed program names a
+# folder of its own to load them from.
+for program in "$build/app/vivuradu" "$prefix/bin/vivuradu"; do
+    if readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)'; then
+        fail "$program carries a library search path"
+    fi
+done
 expect_file "share/applications/$id.desktop"
 expect_file "share/metainfo/$id.metainfo.xml"
 expect_file "share/icons/hicolor/scalable/apps/$id.svg"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is no SVG"
 
 # Each PNG icon is a PNG of the size its directory names (width and height from the IHDR chunk).
-for size in 16 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
     icon=share/icons/hicolor/${size}x${size}/apps/$id.png
     expect_file "$icon"
     header=$(od -An -v -tx1 -N24 "$prefix/$icon" | tr -d ' \n')

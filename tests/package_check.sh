@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built build directory into a fresh temporary directory and
 # inspects it: control fields, run-time dependencies and the files it installs.
-# Usage: package_check.sh BUILD_DIR APP_ID VERSION
+# Usage: package_check.sh BUILD_DIR APP_ID VERSION ICON_SIZES (comma-separated)
 set -euo pipefail
 build=$1 id=$2 version=$3
+IFS=, read -ra icon_sizes <<<"$4"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vivuradu-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -68,7 +69,7 @@ for path in ./usr/bin/vivuradu \
     ./usr/share/doc/vivuradu/copyright; do
     grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
-for size in 16 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
     path=./usr/share/icons/hicolor/${size}x${size}/apps/$id.png
     grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
@@ -77,6 +78,10 @@ done
 dpkg-deb -x "$deb" "$work/root"
 if readelf -S "$work/root/usr/bin/vivuradu" | grep -q '\.debug_info'; then
     fail "the packaged program carries debug information"
+fi
+# Debian's policy allows no RPATH in a package; every library is a system library.
+if readelf -d "$work/root/usr/bin/vivuradu" | grep -E '\((RPATH|RUNPATH)\)'; then
+    fail "the packaged program carries a library search path"
 fi
 
 echo "package $(basename "$deb") is complete"

@@ -25,12 +25,11 @@ install_missing() {
         "${missing[@]}"
 }
 
-# Configures (once) and builds a build directory: build_tree DIR BUILD_TYPE [CMAKE ARGS...]
-build_tree() {
-    local dir=$1 type=$2
-    shift 2
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+# Configures (once) and builds the tree of a preset in CMakePresets.json, build/PRESET.
+build_preset() {
+    local preset=$1
+    if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
+        (cd "$ROOT" && cmake --preset "$preset")
     fi
-    cmake --build "$dir" -j"$(nproc)"
+    (cd "$ROOT" && cmake --build --preset "$preset" -j"$(nproc)")
 }
