@@ -6,6 +6,8 @@
 
 namespace {
 
+// How many handlers are running, one inside another; the error of an inner one waits in
+// `pending` for the outer one.
 int depth = 0;
 std::exception_ptr pending;
 Dispatch::ModalRunner modalRunner;
@@ -14,23 +16,21 @@ Dispatch::ModalRunner modalRunner;
 
 namespace Dispatch {
 
-void enter()
+void runHandler(void (*call)(void *), void *context)
 {
     ++depth;
-}
-
-void leave()
-{
+    try {
+        call(context);
+        raisePending();
+    } catch (...) {
+        --depth;
+        if (depth > 0)
+            pending = std::current_exception();
+        else
+            showErrorBox(std::current_exception());
+        return;
+    }
     --depth;
-}
-
-void fail(std::exception_ptr error)
-{
-    --depth;
-    if (depth > 0)
-        pending = std::move(error);
-    else
-        showErrorBox(error);
 }
 
 void raisePending()

@@ -5,41 +5,35 @@
 // A handler may run inside another handler's call into Qt (the editor's change event while the
 // open command sets the text). Its exception is then kept and raised again by raisePending() in
 // the outer handler as soon as the Qt call returns, so the outer command stops at that step.
+// That is why a command changes the editor's text only through TRichEdit's own operations, each
+// of which calls raisePending() after its call into Qt, and never through QTextEdit's setters.
 //
 // Every modal dialog runs through execModal(), the seam that tests replace so that no test ever
 // waits on a real dialog. A modal loop starts a fresh dispatch level: an error inside it is shown
 // at once and the dialog goes on.
 #pragma once
 
-#include <exception>
 #include <functional>
+#include <type_traits>
 
 class QDialog;
 
 namespace Dispatch {
 
-// The bookkeeping of run(): a handler starts, ends, or fails with an exception.
-void enter();
-void leave();
-void fail(std::exception_ptr error);
+// Runs call(context) as one handler, catching whatever leaves it.
+void runHandler(void (*call)(void *), void *context);
+
+// Runs one handler, catching whatever leaves it. A template over runHandler(), so that wrapping
+// every event costs no allocation.
+template <typename Handler> void run(Handler &&handler)
+{
+    using Callable = std::remove_reference_t<Handler>;
+    runHandler([](void *callable) { (*static_cast<Callable *>(callable))(); },
+               const_cast<void *>(static_cast<const void *>(&handler)));
+}
 
 // Raises again an exception kept from a handler that ran inside the current one.
 void raisePending();
-
-// Runs one handler, catching whatever leaves it. A template, so that wrapping every event
-// costs no allocation.
-template <typename Handler> void run(Handler &&handler)
-{
-    enter();
-    try {
-        handler();
-        raisePending();
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    leave();
-}
 
 // Shows a dialog modally and returns its result.
 int execModal(QDialog &dialog);

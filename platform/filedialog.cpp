@@ -27,7 +27,8 @@ QStringList nameFiltersOf(const QString &filter)
 }
 
 // Qt's dialog accepts a name to save in a folder that does not exist; this one stays open and
-// says so, as for any other name it cannot take.
+// says so, as for any other name it cannot take. The text is Qt's own, translated in the
+// QFileDialog context of Qt's catalogue.
 class FileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -37,11 +38,12 @@ public:
         const QStringList chosen = selectedFiles();
         if (acceptMode() == AcceptSave && !chosen.isEmpty() &&
             !QFileInfo(chosen.constFirst()).absoluteDir().exists()) {
-            QMessageBox box(QMessageBox::Warning, windowTitle(),
-                            tr("%1\nDirectory not found.\nPlease verify the correct directory "
-                               "name was given.")
-                                .arg(QFileInfo(chosen.constFirst()).absolutePath()),
-                            QMessageBox::Ok, this);
+            QMessageBox box(
+                QMessageBox::Warning, windowTitle(),
+                QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory "
+                                "name was given.")
+                    .arg(QFileInfo(chosen.constFirst()).absolutePath()),
+                QMessageBox::Ok, this);
             Dispatch::execModal(box);
             return;
         }

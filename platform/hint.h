@@ -2,8 +2,14 @@
 // control (the application's style sets that), gone after 2500 ms.
 #pragma once
 
-class QString;
-class QWidget;
+#include <QString>
+#include <QWidget>
 
-// Gives the control its hint text and shows it with the program's timing.
-void setHint(QWidget *control, const QString &text);
+inline constexpr int HintDisplayTime = 2500;
+
+// Gives the control its hint text, shown for the program's hint display time.
+inline void setHint(QWidget *control, const QString &text)
+{
+    control->setToolTip(text);
+    control->setToolTipDuration(HintDisplayTime);
+}
