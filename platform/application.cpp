@@ -24,23 +24,19 @@ public:
 
 } // namespace
 
-void setUpApplication(QApplication &application)
-{
-    auto *translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_de"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-
-    QApplication::setStyle(new HintTimingStyle);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mainicon.ico")));
-}
-
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral(VIVURADU_APP_ID));
-    setUpApplication(*this);
+
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+
+    setStyle(new HintTimingStyle);
+    setWindowIcon(QIcon(QStringLiteral(":/mainicon.ico")));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -5,9 +5,6 @@
 
 #include <QApplication>
 
-// Everything the program sets up on an application object; the tests call it on theirs.
-void setUpApplication(QApplication &application);
-
 class TApplication : public QApplication {
 public:
     TApplication(int &argc, char **argv);

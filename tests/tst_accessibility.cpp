@@ -4,9 +4,9 @@
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAccessible>
@@ -65,8 +65,6 @@ class tst_Accessibility : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void pictureButtons_data();
     void pictureButtons();
     void everyPictureButtonIsNamed();
@@ -241,5 +239,5 @@ void tst_Accessibility::aboutWindow()
     QVERIFY(!picture->text(QAccessible::Name).isEmpty());
 }
 
-QTEST_MAIN(tst_Accessibility)
+KESTA_TEST_MAIN(tst_Accessibility)
 #include "tst_accessibility.moc"

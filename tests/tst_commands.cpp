@@ -1,9 +1,9 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
 #include "editor/unit1.h"
-#include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -58,8 +58,6 @@ class tst_Commands : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void wholeTextCommands_data();
     void wholeTextCommands();
     void cutThenPasteBringsTextBack();
@@ -222,5 +220,5 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
              "formatting came in with the paste");
 }
 
-QTEST_MAIN(tst_Commands)
+KESTA_TEST_MAIN(tst_Commands)
 #include "tst_commands.moc"

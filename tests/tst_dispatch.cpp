@@ -1,9 +1,11 @@
 // How the program dispatches its handlers: an exception that leaves a handler reaches the error
 // box once, an exception from a handler nested in another handler's Qt call stops the outer
-// handler at that call, and a modal dialog reports its own errors while it runs.
+// handler at that call, a modal dialog reports its own errors while it runs, and an exception
+// that escapes an event is caught by the application object before it unwinds through Qt.
 #include "platform/dispatch.h"
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
+#include "testmain.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -58,6 +60,16 @@ struct Handlers : QObject {
     bool reachedAfterCall = false;
 };
 
+// An object whose handling of an event fails, as a widget's event handler can.
+struct FailingReceiver : QObject {
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw Exception(QStringLiteral("beim Ereignis"));
+        return QObject::event(event);
+    }
+};
+
 } // namespace
 
 class tst_Dispatch : public QObject {
@@ -67,6 +79,7 @@ private Q_SLOTS:
     void errorLeavingHandlerIsShownOnce();
     void nestedErrorStopsOuterHandlerAtTheCall();
     void errorInsideModalDialogIsShownWhileItRuns();
+    void errorEscapingAnEventIsShownAndTheProgramGoesOn();
 };
 
 void tst_Dispatch::errorLeavingHandlerIsShownOnce()
@@ -113,5 +126,19 @@ void tst_Dispatch::errorInsideModalDialogIsShownWhileItRuns()
     QCOMPARE(boxes.texts.size(), 1);
 }
 
-QTEST_MAIN(tst_Dispatch)
+void tst_Dispatch::errorEscapingAnEventIsShownAndTheProgramGoesOn()
+{
+    Boxes boxes;
+    FailingReceiver receiver;
+    QEvent failing(QEvent::User);
+    QVERIFY2(!QCoreApplication::sendEvent(&receiver, &failing),
+             "a failed event was reported as handled");
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("beim Ereignis.")});
+
+    // The next failure is shown in a box of its own, not kept for a handler that has ended.
+    QCoreApplication::sendEvent(&receiver, &failing);
+    QCOMPARE(boxes.texts.size(), 2);
+}
+
+KESTA_TEST_MAIN(tst_Dispatch)
 #include "tst_dispatch.moc"

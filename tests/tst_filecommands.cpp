@@ -1,10 +1,10 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
 #include "editor/unit1.h"
 #include "filetesting.h"
-#include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -21,8 +21,6 @@ class tst_FileCommands : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void dialogSettings_data();
     void dialogSettings();
     void cancelChangesNothing_data();
@@ -323,5 +321,5 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     QCOMPARE(form.Zeich->text(), QString::number(text.size()));
 }
 
-QTEST_MAIN(tst_FileCommands)
+KESTA_TEST_MAIN(tst_FileCommands)
 #include "tst_filecommands.moc"

@@ -3,12 +3,12 @@
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/look.h"
 #include "platform/placement.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -116,8 +116,6 @@ class tst_Info : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void helpTexts_data();
     void helpTexts();
     void helpControls();
@@ -646,5 +644,5 @@ void tst_Info::aboutCentredFirstThenKeptWhereMoved()
     QCOMPARE(seenAt.value(1), movedTo);
 }
 
-QTEST_MAIN(tst_Info)
+KESTA_TEST_MAIN(tst_Info)
 #include "tst_info.moc"

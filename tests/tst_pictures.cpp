@@ -2,6 +2,8 @@
 // properties the code and the button faces rely on and that a careless redraw of a
 // picture would silently break.
 
+#include "testmain.h"
+
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -70,7 +72,7 @@ QList<JpegSegment> jpegHeaderSegments(const QByteArray &data)
 
 } // namespace
 
-class TestPictures : public QObject {
+class tst_Pictures : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -82,7 +84,7 @@ private Q_SLOTS:
     void aboutPicture();
 };
 
-void TestPictures::buttonBitmaps_data()
+void tst_Pictures::buttonBitmaps_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
@@ -112,7 +114,7 @@ void TestPictures::buttonBitmaps_data()
         << ":/aboutok.bmp" << QSize(36, 18) << 4 << QColor(128, 128, 0);
 }
 
-void TestPictures::buttonBitmaps()
+void tst_Pictures::buttonBitmaps()
 {
     QFETCH(QString, path);
     QFETCH(QSize, size);
@@ -142,7 +144,7 @@ void TestPictures::buttonBitmaps()
     QVERIFY2(share > 0.1 && share < 0.85, qPrintable(QString::number(share)));
 }
 
-void TestPictures::okGlyphs_data()
+void tst_Pictures::okGlyphs_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("cell");
@@ -152,7 +154,7 @@ void TestPictures::okGlyphs_data()
     QTest::newRow("about OK green tick") << ":/aboutok.bmp" << 18 << QColor(0, 128, 0);
 }
 
-void TestPictures::okGlyphs()
+void tst_Pictures::okGlyphs()
 {
     QFETCH(QString, path);
     QFETCH(int, cell);
@@ -185,7 +187,7 @@ void TestPictures::okGlyphs()
     QCOMPARE(motifBounds(image, disabled, transparent), enabledBounds);
 }
 
-void TestPictures::windowIcon()
+void tst_Pictures::windowIcon()
 {
     const QByteArray raw = readResource(QStringLiteral(":/mainicon.ico"));
     const int side = 32;
@@ -226,7 +228,7 @@ void TestPictures::windowIcon()
             QCOMPARE(qAlpha(image.pixel(x, y)) == 0, transparentInMask(x, y));
 }
 
-void TestPictures::aboutPicture()
+void tst_Pictures::aboutPicture()
 {
     const QByteArray raw = readResource(QStringLiteral(":/about.jpg"));
     QVERIFY2(raw.size() > 2500 && raw.size() < 3500, qPrintable(QString::number(raw.size())));
@@ -259,5 +261,5 @@ void TestPictures::aboutPicture()
     QVERIFY2(corner.lightness() > 240, "the picture sits on a white square");
 }
 
-QTEST_MAIN(TestPictures)
+KESTA_TEST_MAIN(tst_Pictures)
 #include "tst_pictures.moc"

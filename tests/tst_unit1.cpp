@@ -1,9 +1,9 @@
 #include "editor/unit1.h"
-#include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/errorbox.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -21,8 +21,6 @@ class tst_Unit1 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void startsEmptyWithFocusInEditor();
     void counterFollowsTyping_data();
     void counterFollowsTyping();
@@ -355,5 +353,5 @@ void tst_Unit1::buttonPicturesAreTransparent()
     }
 }
 
-QTEST_MAIN(tst_Unit1)
+KESTA_TEST_MAIN(tst_Unit1)
 #include "tst_unit1.moc"
