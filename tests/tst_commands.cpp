@@ -30,10 +30,10 @@ const Command Commands[] = {
     {"delete", &TForm1::Lschen1, &TForm1::del1},
 };
 
-const Command &command(const QString &name)
+const Command &command(const char *name)
 {
     return *std::find_if(std::begin(Commands), std::end(Commands),
-                         [&](const Command &c) { return name == QLatin1String(c.name); });
+                         [&](const Command &c) { return qstrcmp(name, c.name) == 0; });
 }
 
 void run(TForm1 &form, const Command &c, bool fromButton)
@@ -52,7 +52,23 @@ void select(TRichEdit *editor, int start, int end)
     editor->setTextCursor(cursor);
 }
 
+// One use of a whole-text command: the editor's text and selection and the clipboard before,
+// and what the user sees after. Unnamed members are empty or 0.
+struct WholeTextCase {
+    const char *command = "";
+    QString text = {};
+    int start = 0;
+    int end = 0;
+    QString clipboardBefore = {};
+    QString expectedText = {};
+    int expectedCaret = 0;
+    QString expectedClipboard = {};
+    QString expectedCount = {};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(WholeTextCase)
 
 class tst_Commands : public QObject {
     Q_OBJECT
@@ -67,109 +83,198 @@ private Q_SLOTS:
 
 void tst_Commands::wholeTextCommands_data()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("fromButton");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("selectionStart");
-    QTest::addColumn<int>("selectionEnd");
-    QTest::addColumn<QString>("clipboardBefore");
-    QTest::addColumn<QString>("expectedText");
-    QTest::addColumn<int>("expectedCaret");
-    QTest::addColumn<QString>("expectedClipboard");
-    QTest::addColumn<QString>("expectedCount");
+    QTest::addColumn<WholeTextCase>("given");
 
     const QString hw = QStringLiteral("Hallo Welt");
     const QString full(255, u'a');
-    struct Row {
+    const struct {
         const char *tag;
-        const char *command;
-        QString text;
-        int start, end;
-        QString before, afterText;
-        int caret;
-        QString afterClipboard, count;
+        WholeTextCase given;
+    } rows[] = {
+        {"copy with caret inside",
+         {.command = "copy",
+          .text = hw,
+          .start = 3,
+          .end = 3,
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedText = hw,
+          .expectedCaret = 3,
+          .expectedClipboard = hw,
+          .expectedCount = QStringLiteral("10")}},
+        {"copy takes whole text, not the selection",
+         {.command = "copy",
+          .text = hw,
+          .start = 6,
+          .end = 10,
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedText = hw,
+          .expectedCaret = 6,
+          .expectedClipboard = hw,
+          .expectedCount = QStringLiteral("10")}},
+        {"copy of a backwards selection",
+         {.command = "copy",
+          .text = hw,
+          .start = 8,
+          .end = 2,
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedText = hw,
+          .expectedCaret = 2,
+          .expectedClipboard = hw,
+          .expectedCount = QStringLiteral("10")}},
+        {"copy hands out line breaks as LF",
+         {.command = "copy",
+          .text = QStringLiteral("Hallo\r\nWelt"),
+          .expectedText = QStringLiteral("Hallo\r\nWelt"),
+          .expectedClipboard = QStringLiteral("Hallo\nWelt"),
+          .expectedCount = QStringLiteral("11")}},
+        {"copy of umlauts and euro",
+         {.command = "copy",
+          .text = QStringLiteral("Grüße €"),
+          .start = 7,
+          .end = 7,
+          .expectedText = QStringLiteral("Grüße €"),
+          .expectedCaret = 7,
+          .expectedClipboard = QStringLiteral("Grüße €"),
+          .expectedCount = QStringLiteral("7")}},
+        {"cut with part selected takes all",
+         {.command = "cut",
+          .text = hw,
+          .start = 0,
+          .end = 5,
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedClipboard = hw,
+          .expectedCount = QStringLiteral("0")}},
+        {"cut on empty editor",
+         {.command = "cut",
+          .clipboardBefore = QStringLiteral("vorher"),
+          .expectedClipboard = QStringLiteral("vorher"),
+          .expectedCount = QStringLiteral("0")}},
+        {"delete leaves the clipboard",
+         {.command = "delete",
+          .text = hw,
+          .start = 2,
+          .end = 4,
+          .clipboardBefore = QStringLiteral("Kopie"),
+          .expectedClipboard = QStringLiteral("Kopie"),
+          .expectedCount = QStringLiteral("0")}},
+        {"delete on empty editor",
+         {.command = "delete",
+          .clipboardBefore = QStringLiteral("Kopie"),
+          .expectedClipboard = QStringLiteral("Kopie"),
+          .expectedCount = QStringLiteral("0")}},
+        {"paste at the caret",
+         {.command = "paste",
+          .text = QStringLiteral("Hallo"),
+          .start = 5,
+          .end = 5,
+          .clipboardBefore = QStringLiteral(" Welt"),
+          .expectedText = hw,
+          .expectedCaret = 10,
+          .expectedClipboard = QStringLiteral(" Welt"),
+          .expectedCount = QStringLiteral("10")}},
+        {"paste replaces the selection",
+         {.command = "paste",
+          .text = hw,
+          .start = 6,
+          .end = 10,
+          .clipboardBefore = QStringLiteral("Kesta"),
+          .expectedText = QStringLiteral("Hallo Kesta"),
+          .expectedCaret = 11,
+          .expectedClipboard = QStringLiteral("Kesta"),
+          .expectedCount = QStringLiteral("11")}},
+        {"paste into a full editor inserts nothing",
+         {.command = "paste",
+          .text = full,
+          .start = 255,
+          .end = 255,
+          .clipboardBefore = QStringLiteral("b"),
+          .expectedText = full,
+          .expectedCaret = 255,
+          .expectedClipboard = QStringLiteral("b"),
+          .expectedCount = QStringLiteral("255")}},
+        {"paste inserts as much as fits",
+         {.command = "paste",
+          .text = QString(250, u'a'),
+          .clipboardBefore = QStringLiteral("0123456789"),
+          .expectedText = QStringLiteral("01234") + QString(250, u'a'),
+          .expectedCaret = 5,
+          .expectedClipboard = QStringLiteral("0123456789"),
+          .expectedCount = QStringLiteral("255")}},
+        {"paste never splits a line break",
+         {.command = "paste",
+          .text = QString(254, u'a'),
+          .start = 254,
+          .end = 254,
+          .clipboardBefore = QStringLiteral("\nb"),
+          .expectedText = QString(254, u'a'),
+          .expectedCaret = 254,
+          .expectedClipboard = QStringLiteral("\nb"),
+          .expectedCount = QStringLiteral("254")}},
+        {"paste of umlauts and euro",
+         {.command = "paste",
+          .clipboardBefore = QStringLiteral("äöüß€"),
+          .expectedText = QStringLiteral("äöüß€"),
+          .expectedCaret = 5,
+          .expectedClipboard = QStringLiteral("äöüß€"),
+          .expectedCount = QStringLiteral("5")}},
+        {"paste turns foreign characters into ?",
+         {.command = "paste",
+          .clipboardBefore = QStringLiteral("Ωx😀"),
+          .expectedText = QStringLiteral("?x?"),
+          .expectedCaret = 3,
+          .expectedClipboard = QStringLiteral("Ωx😀"),
+          .expectedCount = QStringLiteral("3")}},
+        {"paste of a lone LF",
+         {.command = "paste",
+          .clipboardBefore = QStringLiteral("a\nb"),
+          .expectedText = QStringLiteral("a\r\nb"),
+          .expectedCaret = 3,
+          .expectedClipboard = QStringLiteral("a\nb"),
+          .expectedCount = QStringLiteral("4")}},
+        {"paste of a lone CR",
+         {.command = "paste",
+          .clipboardBefore = QStringLiteral("a\rb"),
+          .expectedText = QStringLiteral("a\r\nb"),
+          .expectedCaret = 3,
+          .expectedClipboard = QStringLiteral("a\rb"),
+          .expectedCount = QStringLiteral("4")}},
+        {"paste of CR LF",
+         {.command = "paste",
+          .clipboardBefore = QStringLiteral("a\r\nb"),
+          .expectedText = QStringLiteral("a\r\nb"),
+          .expectedCaret = 3,
+          .expectedClipboard = QStringLiteral("a\r\nb"),
+          .expectedCount = QStringLiteral("4")}},
     };
-    const Row rows[] = {
-        {"copy with caret inside", "copy", hw, 3, 3, QStringLiteral("alt"), hw, 3, hw,
-         QStringLiteral("10")},
-        {"copy takes whole text, not the selection", "copy", hw, 6, 10, QStringLiteral("alt"), hw,
-         6, hw, QStringLiteral("10")},
-        {"copy of a backwards selection", "copy", hw, 8, 2, QStringLiteral("alt"), hw, 2, hw,
-         QStringLiteral("10")},
-        {"copy hands out line breaks as LF", "copy", QStringLiteral("Hallo\r\nWelt"), 0, 0,
-         QString(), QStringLiteral("Hallo\r\nWelt"), 0, QStringLiteral("Hallo\nWelt"),
-         QStringLiteral("11")},
-        {"copy of umlauts and euro", "copy", QStringLiteral("Grüße €"), 7, 7, QString(),
-         QStringLiteral("Grüße €"), 7, QStringLiteral("Grüße €"), QStringLiteral("7")},
-        {"cut with part selected takes all", "cut", hw, 0, 5, QStringLiteral("alt"), QString(), 0,
-         hw, QStringLiteral("0")},
-        {"cut on empty editor", "cut", QString(), 0, 0, QStringLiteral("vorher"), QString(), 0,
-         QStringLiteral("vorher"), QStringLiteral("0")},
-        {"delete leaves the clipboard", "delete", hw, 2, 4, QStringLiteral("Kopie"), QString(), 0,
-         QStringLiteral("Kopie"), QStringLiteral("0")},
-        {"delete on empty editor", "delete", QString(), 0, 0, QStringLiteral("Kopie"), QString(), 0,
-         QStringLiteral("Kopie"), QStringLiteral("0")},
-        {"paste at the caret", "paste", QStringLiteral("Hallo"), 5, 5, QStringLiteral(" Welt"), hw,
-         10, QStringLiteral(" Welt"), QStringLiteral("10")},
-        {"paste replaces the selection", "paste", hw, 6, 10, QStringLiteral("Kesta"),
-         QStringLiteral("Hallo Kesta"), 11, QStringLiteral("Kesta"), QStringLiteral("11")},
-        {"paste into a full editor inserts nothing", "paste", full, 255, 255, QStringLiteral("b"),
-         full, 255, QStringLiteral("b"), QStringLiteral("255")},
-        {"paste inserts as much as fits", "paste", QString(250, u'a'), 0, 0,
-         QStringLiteral("0123456789"), QStringLiteral("01234") + QString(250, u'a'), 5,
-         QStringLiteral("0123456789"), QStringLiteral("255")},
-        {"paste never splits a line break", "paste", QString(254, u'a'), 254, 254,
-         QStringLiteral("\nb"), QString(254, u'a'), 254, QStringLiteral("\nb"),
-         QStringLiteral("254")},
-        {"paste of umlauts and euro", "paste", QString(), 0, 0, QStringLiteral("äöüß€"),
-         QStringLiteral("äöüß€"), 5, QStringLiteral("äöüß€"), QStringLiteral("5")},
-        {"paste turns foreign characters into ?", "paste", QString(), 0, 0, QStringLiteral("Ωx😀"),
-         QStringLiteral("?x?"), 3, QStringLiteral("Ωx😀"), QStringLiteral("3")},
-        {"paste of a lone LF", "paste", QString(), 0, 0, QStringLiteral("a\nb"),
-         QStringLiteral("a\r\nb"), 3, QStringLiteral("a\nb"), QStringLiteral("4")},
-        {"paste of a lone CR", "paste", QString(), 0, 0, QStringLiteral("a\rb"),
-         QStringLiteral("a\r\nb"), 3, QStringLiteral("a\rb"), QStringLiteral("4")},
-        {"paste of CR LF", "paste", QString(), 0, 0, QStringLiteral("a\r\nb"),
-         QStringLiteral("a\r\nb"), 3, QStringLiteral("a\r\nb"), QStringLiteral("4")},
-    };
-    for (const Row &row : rows) {
+    for (const auto &row : rows) {
         for (const bool fromButton : {false, true}) {
             QTest::addRow("%s, from the %s", row.tag, fromButton ? "button" : "menu")
-                << QString::fromLatin1(row.command) << fromButton << row.text << row.start
-                << row.end << row.before << row.afterText << row.caret << row.afterClipboard
-                << row.count;
+                << fromButton << row.given;
         }
     }
 }
 
 void tst_Commands::wholeTextCommands()
 {
-    QFETCH(QString, name);
     QFETCH(bool, fromButton);
-    QFETCH(QString, text);
-    QFETCH(int, selectionStart);
-    QFETCH(int, selectionEnd);
-    QFETCH(QString, clipboardBefore);
-    QFETCH(QString, expectedText);
-    QFETCH(int, expectedCaret);
-    QFETCH(QString, expectedClipboard);
-    QFETCH(QString, expectedCount);
+    QFETCH(WholeTextCase, given);
 
-    QGuiApplication::clipboard()->setText(clipboardBefore);
+    QGuiApplication::clipboard()->setText(given.clipboardBefore);
     TForm1 form;
     showActive(form);
-    form.Editor1->setText(text);
-    select(form.Editor1, selectionStart, selectionEnd);
+    form.Editor1->setText(given.text);
+    select(form.Editor1, given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
     form.Zeich->setFocus();
 
-    run(form, command(name), fromButton);
+    run(form, command(given.command), fromButton);
 
-    QCOMPARE(form.Editor1->text(), expectedText);
-    QCOMPARE(form.Editor1->textCursor().position(), expectedCaret);
+    QCOMPARE(form.Editor1->text(), given.expectedText);
+    QCOMPARE(form.Editor1->textCursor().position(), given.expectedCaret);
     QVERIFY2(!form.Editor1->textCursor().hasSelection(), "a selection is left");
-    QCOMPARE(QGuiApplication::clipboard()->text(), expectedClipboard);
-    QCOMPARE(form.Zeich->text(), expectedCount);
+    QCOMPARE(QGuiApplication::clipboard()->text(), given.expectedClipboard);
+    QCOMPARE(form.Zeich->text(), given.expectedCount);
     QCOMPARE(QApplication::focusWidget(), form.Editor1);
 }
 

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void counterIsReadOnlyAndSelectedOnTab();
     void layout_data();
     void layout();
+    void windowIsClientAreaUnderMenuAndCannotBeResized();
     void hints_data();
     void hints();
     void hintGoesAwayByItself();
@@ -204,20 +205,10 @@ void tst_Unit1::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("editor") << QStringLiteral("Editor1") << QRect(16, 56, 441, 321);
-    QTest::newRow("counter") << QStringLiteral("Zeich") << QRect(96, 392, 65, 28);
-    QTest::newRow("tool bar") << QStringLiteral("ToolBar1") << QRect(0, 0, 474, 46);
-    QTest::newRow("exit button") << QStringLiteral("exit1") << QRect(426, 2, 38, 38);
-    QTest::newRow("open button") << QStringLiteral("open1") << QRect(8, 3, 38, 39);
-    QTest::newRow("save button") << QStringLiteral("save1") << QRect(54, 3, 38, 39);
-    QTest::newRow("copy button") << QStringLiteral("copy1") << QRect(100, 3, 38, 39);
-    QTest::newRow("paste button") << QStringLiteral("insert1") << QRect(146, 3, 38, 39);
-    QTest::newRow("cut button") << QStringLiteral("cut1") << QRect(192, 3, 38, 39);
-    QTest::newRow("delete button") << QStringLiteral("del1") << QRect(238, 3, 38, 39);
-    QTest::newRow("help button") << QStringLiteral("help1") << QRect(285, 3, 38, 39);
-    QTest::newRow("info button") << QStringLiteral("info1") << QRect(331, 3, 38, 39);
-    QTest::newRow("last gap ends before exit")
-        << QStringLiteral("ToolButton8") << QRect(369, 3, 56, 39);
+    for (const Control &control : mainWindowControls()) {
+        if (!control.geometry.isNull())
+            QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.geometry;
+    }
 }
 
 void tst_Unit1::layout()
@@ -226,41 +217,28 @@ void tst_Unit1::layout()
     QFETCH(QRect, geometry);
     TForm1 form;
     showActive(form);
-    QCOMPARE(form.centralWidget()->size(), QSize(474, 433));
-    QCOMPARE(form.centralWidget()->mapFromGlobal(form.menuBar()->mapToGlobal(QPoint(0, 0))).y(),
-             -form.menuBar()->height());
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
     QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
 }
 
+void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
+{
+    TForm1 form;
+    showActive(form);
+    QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
+    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
+    QCOMPARE(form.minimumSize(), form.size());
+    QCOMPARE(form.maximumSize(), form.size());
+}
+
 void tst_Unit1::hints_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("editor") << QStringLiteral("Editor1")
-                            << QStringLiteral("in diesem Fenster erfolgt die Texteingabe");
-    QTest::newRow("counter") << QStringLiteral("Zeich")
-                             << QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen");
-    QTest::newRow("open") << QStringLiteral("open1")
-                          << QStringLiteral("öffnet eine kleine Textdatei");
-    QTest::newRow("save") << QStringLiteral("save1")
-                          << QStringLiteral("speichert den Fensterinhalt in eine Textdatei");
-    QTest::newRow("copy") << QStringLiteral("copy1")
-                          << QStringLiteral("kopiert den gesamten Text in die Zwischablage");
-    QTest::newRow("paste") << QStringLiteral("insert1")
-                           << QStringLiteral("fügt den Inhalt aus der Zwischablage ein");
-    QTest::newRow("cut") << QStringLiteral("cut1")
-                         << QStringLiteral("verschiebt den gesamten Text in die Zwischenablage");
-    QTest::newRow("delete") << QStringLiteral("del1")
-                            << QStringLiteral("löscht den Inhalt des Textfensters");
-    QTest::newRow("help") << QStringLiteral("help1") << QStringLiteral("ruft das Hilfefenster auf");
-    QTest::newRow("info") << QStringLiteral("info1") << QStringLiteral("zeigt Info zum Programm");
-    QTest::newRow("exit") << QStringLiteral("exit1") << QStringLiteral("beendet das Programm");
-    QTest::newRow("label has none") << QStringLiteral("Label1") << QString();
-    QTest::newRow("separator has none") << QStringLiteral("ToolButton3") << QString();
-    QTest::newRow("tool bar has none") << QStringLiteral("ToolBar1") << QString();
+    for (const Control &control : mainWindowControls())
+        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.hint;
 }
 
 void tst_Unit1::hints()
@@ -281,8 +259,7 @@ void tst_Unit1::hintGoesAwayByItself()
     QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
     QApplication::sendEvent(form.cut1, &request);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(),
-             QStringLiteral("verschiebt den gesamten Text in die Zwischenablage"));
+    QCOMPARE(QToolTip::text(), form.cut1->toolTip());
     // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }

@@ -14,6 +14,71 @@
 
 namespace WidgetTesting {
 
+// One control of the main window as the user meets it: its place in the client area (empty
+// where the text decides the size), its hint and the name a screen reader reads (empty where
+// it has none). The layout, hint and accessibility tests all read this one table.
+struct Control {
+    const char *name;
+    QRect geometry;
+    QString hint;
+    QString accessibleName;
+};
+
+inline const QList<Control> &mainWindowControls()
+{
+    static const QList<Control> controls = {
+        {"Editor1",
+         {16, 56, 441, 321},
+         QStringLiteral("in diesem Fenster erfolgt die Texteingabe"),
+         QStringLiteral("Textfeld")},
+        {"Zeich",
+         {96, 392, 65, 28},
+         QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"),
+         QStringLiteral("Zeichanzahl")},
+        {"Label1", {}, {}, {}},
+        {"ToolBar1", {0, 0, 474, 46}, {}, {}},
+        {"open1",
+         {8, 3, 38, 39},
+         QStringLiteral("öffnet eine kleine Textdatei"),
+         QStringLiteral("Öffnen")},
+        {"save1",
+         {54, 3, 38, 39},
+         QStringLiteral("speichert den Fensterinhalt in eine Textdatei"),
+         QStringLiteral("Speichern")},
+        {"copy1",
+         {100, 3, 38, 39},
+         QStringLiteral("kopiert den gesamten Text in die Zwischablage"),
+         QStringLiteral("Kopieren")},
+        {"insert1",
+         {146, 3, 38, 39},
+         QStringLiteral("fügt den Inhalt aus der Zwischablage ein"),
+         QStringLiteral("Einfügen")},
+        {"cut1",
+         {192, 3, 38, 39},
+         QStringLiteral("verschiebt den gesamten Text in die Zwischenablage"),
+         QStringLiteral("Ausschneiden")},
+        {"del1",
+         {238, 3, 38, 39},
+         QStringLiteral("löscht den Inhalt des Textfensters"),
+         QStringLiteral("Löschen")},
+        {"ToolButton3", {184, 3, 8, 39}, {}, {}},
+        {"help1",
+         {285, 3, 38, 39},
+         QStringLiteral("ruft das Hilfefenster auf"),
+         QStringLiteral("Hilfe")},
+        {"info1",
+         {331, 3, 38, 39},
+         QStringLiteral("zeigt Info zum Programm"),
+         QStringLiteral("Info")},
+        {"ToolButton8", {369, 3, 56, 39}, {}, {}},
+        {"exit1",
+         {426, 2, 38, 38},
+         QStringLiteral("beendet das Programm"),
+         QStringLiteral("Beenden")},
+    };
+    return controls;
+}
+
 inline void showActive(QWidget &window)
 {
     window.show();
