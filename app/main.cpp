@@ -13,15 +13,14 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
 
     std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TAbout> about;
-    std::unique_ptr<Thelp> helpWindow;
+    std::unique_ptr<TAbout> About;
+    std::unique_ptr<Thelp> help;
     try {
         form1 = std::make_unique<TForm1>();
         Form1 = form1.get();
-        about = std::make_unique<TAbout>();
-        About = about.get();
-        helpWindow = std::make_unique<Thelp>();
-        help = helpWindow.get();
+        About = std::make_unique<TAbout>();
+        help = std::make_unique<Thelp>();
+        Form1->setInformationWindows(*About, *help);
         Form1->show();
     } catch (...) {
         showStartupFailure(std::current_exception());

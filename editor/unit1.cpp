@@ -98,6 +98,12 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
+void TForm1::setInformationWindows(TAbout &about, Thelp &helpWindow)
+{
+    About = &about;
+    help = &helpWindow;
+}
+
 void TForm1::createControls()
 {
     QWidget *client = centralWidget();

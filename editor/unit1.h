@@ -2,7 +2,8 @@
 // the tool bar whose buttons run the same handlers as the menu items. The window holds layout
 // and wiring only. The counter refresh `Aktual` measures the editor after every change; the
 // commands act on the editor's whole text through the editor's own operations and reach the
-// help and About windows through the program-wide references `help` and `About`.
+// help and About windows through `help` and `About`, which the program hands over once all three
+// windows exist.
 #pragma once
 
 #include "platform/filedialog.h"
@@ -14,7 +15,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class TAbout;
 class TBitBtn;
+class Thelp;
 class TRichEdit;
 class TToolBar;
 
@@ -23,6 +26,9 @@ class TForm1 : public QMainWindow {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+
+    // The windows that "Ü&ber..." and "&Index" show; created after the main window.
+    void setInformationWindows(TAbout &about, Thelp &helpWindow);
 
     TRichEdit *Editor1;
     QLineEdit *Zeich;
@@ -89,6 +95,9 @@ private:
     void createMenu();
     void createDialogs();
     void connectHandlers();
+
+    TAbout *About = nullptr;
+    Thelp *help = nullptr;
 };
 
 extern TForm1 *Form1;

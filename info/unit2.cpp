@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-TAbout *About = nullptr;
-
 namespace {
 
 const QColor Background(52, 243, 172);

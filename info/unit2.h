@@ -27,5 +27,3 @@ protected:
 private Q_SLOTS:
     void BitBtn1Click();
 };
-
-extern TAbout *About;

@@ -13,8 +13,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-Thelp *help = nullptr;
-
 namespace {
 
 // A sunken box of one-pixel lines: shadow along the top and left, highlight along the bottom and

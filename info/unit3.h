@@ -45,5 +45,3 @@ private:
     QWidget *Content;
     bool FollowsMainWindow = false;
 };
-
-extern Thelp *help;

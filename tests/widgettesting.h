@@ -154,20 +154,14 @@ struct Dialogs {
     QList<QMessageBox::Icon> icons;
 };
 
-// The three windows as the program creates them, reachable through the program-wide references.
+// The three windows as the program creates and composes them.
 struct Windows {
     Windows()
     {
         Form1 = &form;
-        About = &about;
-        help = &helpWindow;
+        form.setInformationWindows(about, helpWindow);
     }
-    ~Windows()
-    {
-        help = nullptr;
-        About = nullptr;
-        Form1 = nullptr;
-    }
+    ~Windows() { Form1 = nullptr; }
 
     TForm1 form;
     TAbout about;
