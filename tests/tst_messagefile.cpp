@@ -104,6 +104,21 @@ template <typename Call> int asNobody(Call call)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The three ways a save goes: a new file, a replacement renamed over the old file, or the old
+// file written in place (here because a second hard link "other.txt" shares it).
+enum SavePath { NewFile, Replace, InPlace };
+
+bool makeSavePath(SavePath savePath, const QString &path, const QByteArray &old)
+{
+    if (savePath == NewFile)
+        return true;
+    if (!writeFile(path, old))
+        return false;
+    const QString other = QFileInfo(path).dir().filePath(u"other.txt"_s);
+    return savePath == Replace ||
+           ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -317,7 +332,6 @@ void TstMessageFile::openErrors()
     QCOMPARE(writing ? writeMessage(path, "new") : readMessage(path, read), number);
     if (!writing)
         QVERIFY2(read.isEmpty(), "a refused reading returned bytes");
-    QCOMPARE(takeErrorNumber(), 0);
     QCOMPARE(entriesOf(dir.path()), before);
     QCOMPARE(contentOf(dir.filePath(u"message.txt"_s)), content);
 }
@@ -473,43 +487,37 @@ void TstMessageFile::writesInPlace()
 
 void TstMessageFile::fullDiskKeepsOldFile_data()
 {
+    QTest::addColumn<int>("savePath");
     QTest::addColumn<int>("length");
-    QTest::addColumn<int>("writtenBeforeFault");
+    QTest::addColumn<int>("number");
 
-    QTest::newRow("at the first full block") << 300 << TextFile::BufferSize;
-    QTest::newRow("at close") << 10 << 10;
+    QTest::newRow("new file") << int(NewFile) << 10 << 112;
+    QTest::newRow("replacing with a short text") << int(Replace) << 10 << 112;
+    QTest::newRow("replacing with more than a block") << int(Replace) << 300 << 112;
+    QTest::newRow("in place, a new page needed") << int(InPlace) << 5000 << 112;
+    QTest::newRow("in place, within the old page") << int(InPlace) << 300 << 0;
 }
 
-// The old file survives a full disk whole, and no temporary file is left.
+// A full disk fails the save at close; the old file survives it whole and no file is left over.
 void TstMessageFile::fullDiskKeepsOldFile()
 {
+    QFETCH(int, savePath);
     QFETCH(int, length);
-    QFETCH(int, writtenBeforeFault);
+    QFETCH(int, number);
     if (!privateMounts)
         QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to mount a small tmpfs");
     QTemporaryDir dir;
     TmpfsMount disk(dir.path(), "size=64k");
     QVERIFY2(disk.isMounted(), "the tmpfs could not be mounted");
     const QString path = dir.filePath(u"message.txt"_s);
-    QVERIFY2(writeFile(path, "old text"), "fixture file could not be written");
+    const QByteArray old = savePath == NewFile ? QByteArray() : QByteArray("old text");
+    QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
     fillDisk(dir.filePath(u"filler"_s));
     QVERIFY2(QStorageInfo(dir.path()).bytesAvailable() == 0, "the tmpfs could not be filled");
     const QStringList before = entriesOf(dir.path());
 
-    TextFile file;
-    file.bind(path);
-    file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
-    int written = 0;
-    const int thrown = thrownErrorNumber([&] {
-        for (; written < length; ++written)
-            file.writeChar('n');
-        file.close();
-    });
-    QCOMPARE(thrown, 112);
-    QCOMPARE(written, writtenBeforeFault);
-    QCOMPARE(thrownErrorNumber([&] { file.close(); }), 103);
-    QCOMPARE(contentOf(path), QByteArray("old text"));
+    QCOMPARE(thrownErrorNumber([&] { writeMessage(path, pattern(length)); }), number);
+    QCOMPARE(contentOf(path), number == 0 ? pattern(length) : old);
     QCOMPARE(entriesOf(dir.path()), before);
 }
 

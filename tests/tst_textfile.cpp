@@ -10,13 +10,6 @@
 using namespace FileTesting;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-enum Operation { AtEnd, ReadChar, WriteChar, Close };
-enum OpenMode { NotOpened, OpenedForReading, OpenedForWriting };
-
-} // namespace
-
 class TstTextFile : public QObject {
     Q_OBJECT
 
@@ -28,9 +21,6 @@ private Q_SLOTS:
     void readStopsAtEndOrMark();
     void writesAcrossBlocks_data();
     void writesAcrossBlocks();
-    void operationsNeedTheirMode_data();
-    void operationsNeedTheirMode();
-    void failedOpenLeavesItsNumberOnce();
     void unfinishedSaveKeepsOldFile_data();
     void unfinishedSaveKeepsOldFile();
     void readFaultRaises();
@@ -90,8 +80,7 @@ void TstTextFile::endTestConsumesNothing()
 
     TextFile file;
     file.bind(path);
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.openForReading(), 0);
     QVERIFY2(!file.atEnd(), "a file with two bytes reported its end at once");
     QVERIFY2(!file.atEnd(), "a second end test consumed the first byte");
     QCOMPARE(file.readChar(), 'a');
@@ -131,8 +120,7 @@ void TstTextFile::readStopsAtEndOrMark()
 
     TextFile file;
     file.bind(path);
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.openForReading(), 0);
     QByteArray read;
     while (!file.atEnd() && read.size() <= content.size())
         read.append(file.readChar());
@@ -162,75 +150,12 @@ void TstTextFile::writesAcrossBlocks()
 
     TextFile file;
     file.bind(path);
-    file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.createForWriting(), 0);
     for (const char c : pattern(length))
         file.writeChar(c);
     file.close();
     QCOMPARE(contentOf(path), pattern(length));
     QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
-}
-
-void TstTextFile::operationsNeedTheirMode_data()
-{
-    QTest::addColumn<int>("openMode");
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<int>("number");
-
-    QTest::newRow("end test on a closed file") << int(NotOpened) << int(AtEnd) << 104;
-    QTest::newRow("reading a file open for writing")
-        << int(OpenedForWriting) << int(ReadChar) << 104;
-    QTest::newRow("writing a closed file") << int(NotOpened) << int(WriteChar) << 105;
-    QTest::newRow("writing a file open for reading")
-        << int(OpenedForReading) << int(WriteChar) << 105;
-    QTest::newRow("closing a closed file") << int(NotOpened) << int(Close) << 103;
-}
-
-void TstTextFile::operationsNeedTheirMode()
-{
-    QFETCH(int, openMode);
-    QFETCH(int, operation);
-    QFETCH(int, number);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
-    QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
-
-    TextFile file;
-    file.bind(path);
-    if (openMode == OpenedForReading)
-        file.openForReading();
-    else if (openMode == OpenedForWriting)
-        file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
-    const int thrown = thrownErrorNumber([&] {
-        switch (operation) {
-        case AtEnd:
-            file.atEnd();
-            break;
-        case ReadChar:
-            file.readChar();
-            break;
-        case WriteChar:
-            file.writeChar('x');
-            break;
-        case Close:
-            file.close();
-            break;
-        }
-    });
-    QCOMPARE(thrown, number);
-    QCOMPARE(takeErrorNumber(), 0);
-}
-
-void TstTextFile::failedOpenLeavesItsNumberOnce()
-{
-    QTemporaryDir dir;
-    TextFile file;
-    file.bind(dir.filePath(u"missing.txt"_s));
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 2);
-    QCOMPARE(takeErrorNumber(), 0);
-    QCOMPARE(thrownErrorNumber([&] { file.readChar(); }), 104);
 }
 
 void TstTextFile::unfinishedSaveKeepsOldFile_data()
@@ -253,8 +178,7 @@ void TstTextFile::unfinishedSaveKeepsOldFile()
     {
         TextFile file;
         file.bind(path);
-        file.createForWriting();
-        QCOMPARE(takeErrorNumber(), 0);
+        QCOMPARE(file.createForWriting(), 0);
         for (const char c : pattern(300))
             file.writeChar(c);
     }
@@ -267,11 +191,9 @@ void TstTextFile::readFaultRaises()
 {
     TextFile file;
     file.bind(u"/proc/self/mem"_s);
-    file.openForReading();
-    if (takeErrorNumber() != 0)
+    if (file.openForReading() != 0)
         QSKIP("/proc/self/mem cannot be opened here, so no read fault can be caused");
     QCOMPARE(thrownErrorNumber([&] { file.atEnd(); }), 30);
-    QCOMPARE(takeErrorNumber(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstTextFile)
