@@ -10,10 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <grp.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +30,50 @@ namespace {
 // The unprivileged user and group the permission tests run as.
 constexpr uid_t Nobody = 65534;
 
-enum Fixture { NoFile, MissingFolder, FileAsFolder, Folder, Fifo, ReadOnlyFile };
+enum Fixture {
+    NoFile,
+    MissingFolder,
+    FileAsFolder,
+    Folder,
+    Fifo,
+    Socket,
+    CharacterDevice,
+    DevNull,
+    ReadOnlyFile
+};
+
+// The kinds of lock another program may hold: flock, or an fcntl (lockf) record lock.
+enum LockKind { Flock, RecordLock };
+
+// Tells whether a file is opened, by anyone, while the object lives.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path)
+        : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , watching(fd != -1 &&
+                   ::inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN) != -1)
+    {
+    }
+    ~OpenWatch()
+    {
+        if (fd != -1)
+            ::close(fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool isWatching() const { return watching; }
+    // The kernel queues the event during the open, so it is there once the call has returned.
+    bool wasOpened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd, events, sizeof events) > 0;
+    }
+
+private:
+    const int fd;
+    const bool watching;
+};
 
 // A tmpfs mounted over a folder for the life of the object.
 class TmpfsMount {
@@ -66,11 +114,21 @@ void fillDisk(const QString &path)
     }
 }
 
-// Another process that holds a flock on the file until its standard input is closed.
-bool lockElsewhere(QProcess &holder, const QString &path, bool exclusive)
+// Another process that holds a lock on the file until its standard input is closed.
+bool lockElsewhere(QProcess &holder, const QString &path, LockKind kind, bool exclusive)
 {
-    holder.start(u"flock"_s,
-                 {exclusive ? u"-x"_s : u"-s"_s, path, u"-c"_s, u"echo locked; read line"_s});
+    if (kind == Flock)
+        holder.start(u"flock"_s,
+                     {exclusive ? u"-x"_s : u"-s"_s, path, u"-c"_s, u"echo locked; read line"_s});
+    else
+        holder.start(u"python3"_s,
+                     {u"-c"_s,
+                      u"import fcntl, sys\n"
+                      "f = open(sys.argv[1], sys.argv[2])\n"
+                      "fcntl.lockf(f, fcntl.LOCK_EX if sys.argv[2] == 'r+' else fcntl.LOCK_SH)\n"
+                      "print('locked', flush=True)\n"
+                      "sys.stdin.readline()\n"_s,
+                      path, exclusive ? u"r+"_s : u"r"_s});
     return holder.waitForReadyRead() && holder.readAll().startsWith("locked");
 }
 
@@ -290,10 +348,17 @@ void TstMessageFile::openErrors_data()
     QTest::newRow("writing a folder") << int(Folder) << true << 5;
     QTest::newRow("reading a FIFO without writer") << int(Fifo) << false << 5;
     QTest::newRow("writing a FIFO without reader") << int(Fifo) << true << 5;
+    QTest::newRow("reading a socket") << int(Socket) << false << 5;
+    QTest::newRow("writing a socket") << int(Socket) << true << 5;
+    QTest::newRow("reading a character device") << int(CharacterDevice) << false << 5;
+    QTest::newRow("writing a character device") << int(CharacterDevice) << true << 5;
+    QTest::newRow("reading /dev/null") << int(DevNull) << false << 5;
+    QTest::newRow("writing /dev/null") << int(DevNull) << true << 5;
     QTest::newRow("writing a read-only file, even as root") << int(ReadOnlyFile) << true << 5;
 }
 
-// A refused opening returns its number, reads nothing and changes nothing.
+// A refused opening returns its number, reads nothing and changes nothing; what is refused for
+// its type is not even opened.
 void TstMessageFile::openErrors()
 {
     QFETCH(int, fixture);
@@ -301,6 +366,7 @@ void TstMessageFile::openErrors()
     QFETCH(int, number);
     QTemporaryDir dir;
     QString path = dir.filePath(u"message.txt"_s);
+    int socketFd = -1;
     switch (fixture) {
     case NoFile:
         break;
@@ -318,6 +384,25 @@ void TstMessageFile::openErrors()
         QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0,
                  "fixture FIFO could not be made");
         break;
+    case Socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY2(size_t(name.size()) < sizeof address.sun_path, "the socket's path is too long");
+        std::copy(name.begin(), name.end(), address.sun_path);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY2(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0,
+                 "fixture socket could not be made");
+        break;
+    }
+    case CharacterDevice:
+        // The null device's numbers: harmless should it be opened after all.
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root with CAP_MKNOD");
+        break;
+    case DevNull:
+        path = u"/dev/null"_s;
+        break;
     case ReadOnlyFile:
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
         QVERIFY2(
@@ -327,29 +412,39 @@ void TstMessageFile::openErrors()
     }
     const QStringList before = entriesOf(dir.path());
     const QByteArray content = contentOf(dir.filePath(u"message.txt"_s));
+    // Others open /dev/null at any time, so only a node of the test's own is watched.
+    const OpenWatch watch(dir.filePath(u"message.txt"_s));
 
     QByteArray read = "left over";
     QCOMPARE(writing ? writeMessage(path, "new") : readMessage(path, read), number);
     if (!writing)
         QVERIFY2(read.isEmpty(), "a refused reading returned bytes");
+    if (socketFd != -1)
+        ::close(socketFd);
+    QVERIFY2(!(watch.isWatching() && watch.wasOpened()), "the refused file was opened");
     QCOMPARE(entriesOf(dir.path()), before);
     QCOMPARE(contentOf(dir.filePath(u"message.txt"_s)), content);
 }
 
 void TstMessageFile::lockedByAnotherProcess_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("exclusive");
     QTest::addColumn<bool>("writing");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("reading while another writes") << true << false << 32;
-    QTest::newRow("writing while another writes") << true << true << 32;
-    QTest::newRow("writing while another reads") << false << true << 32;
-    QTest::newRow("reading while another reads") << false << false << 0;
+    for (const auto &[kind, name] : {std::pair(Flock, "flock"), std::pair(RecordLock, "fcntl")}) {
+        QTest::addRow("%s: reading while another writes", name) << int(kind) << true << false << 32;
+        QTest::addRow("%s: writing while another writes", name) << int(kind) << true << true << 32;
+        QTest::addRow("%s: writing while another reads", name) << int(kind) << false << true << 32;
+        QTest::addRow("%s: reading while another reads", name) << int(kind) << false << false << 0;
+    }
 }
 
+// The lock is another program's: the file is left unchanged, the conflict reported as 32.
 void TstMessageFile::lockedByAnotherProcess()
 {
+    QFETCH(int, kind);
     QFETCH(bool, exclusive);
     QFETCH(bool, writing);
     QFETCH(int, number);
@@ -358,7 +453,8 @@ void TstMessageFile::lockedByAnotherProcess()
     QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
 
     QProcess holder;
-    QVERIFY2(lockElsewhere(holder, path, exclusive), "the flock process took no lock");
+    QVERIFY2(lockElsewhere(holder, path, LockKind(kind), exclusive),
+             "the other process took no lock");
     QByteArray read;
     const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
     release(holder);
