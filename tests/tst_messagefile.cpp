@@ -5,6 +5,7 @@
 #include "platform/exceptions.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace FileTesting;
@@ -166,6 +168,40 @@ template <typename Call> int asNobody(Call call)
 // file written in place (here because a second hard link "other.txt" shares it).
 enum SavePath { NewFile, Replace, InPlace };
 
+// What a replaced file has that it must keep.
+enum Keep { OtherGroup, UserAttribute, AccessAcl, OwnGroupInSetgidFolder, NoAclFromFolder };
+
+// A group the test files are given that neither the tests nor the folders have.
+constexpr gid_t SomeGroup = 4711;
+
+// Every extended attribute of a file, with its value.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(64 * 1024, '\0');
+    const ssize_t length = ::llistxattr(name.constData(), list.data(), size_t(list.size()));
+    list.truncate(std::max<ssize_t>(length, 0));
+    QMap<QByteArray, QByteArray> attributes;
+    for (const QByteArray &attribute : list.split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t size = ::lgetxattr(name.constData(), attribute.constData(), value.data(),
+                                         size_t(value.size()));
+        value.truncate(std::max<ssize_t>(size, 0));
+        attributes.insert(attribute, value);
+    }
+    return attributes;
+}
+
+bool succeeds(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 bool makeSavePath(SavePath savePath, const QString &path, const QByteArray &old)
 {
     if (savePath == NewFile)
@@ -208,6 +244,8 @@ private Q_SLOTS:
     void keepsPermissions();
     void writesInPlace_data();
     void writesInPlace();
+    void keepsGroupAndAttributes_data();
+    void keepsGroupAndAttributes();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void readOnlyMount_data();
@@ -581,6 +619,67 @@ void TstMessageFile::writesInPlace()
     QCOMPARE(entriesOf(dir.path()).size(), hardLink ? 2 : 1);
 }
 
+void TstMessageFile::keepsGroupAndAttributes_data()
+{
+    QTest::addColumn<int>("keep");
+
+    QTest::newRow("another group, 0640") << int(OtherGroup);
+    QTest::newRow("a user attribute") << int(UserAttribute);
+    QTest::newRow("an access ACL") << int(AccessAcl);
+    QTest::newRow("own group in a set-group-ID folder") << int(OwnGroupInSetgidFolder);
+    QTest::newRow("no ACL from the folder's default ACL") << int(NoAclFromFolder);
+}
+
+// The file is replaced, and the replacement has the old file's owner, group, permissions and
+// extended attributes, and nothing that a new file gets from its folder.
+void TstMessageFile::keepsGroupAndAttributes()
+{
+    QFETCH(int, keep);
+    if (::geteuid() != 0)
+        QSKIP("giving a file a group of one's own choice needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY2(writeFile(path, pattern(300)), "fixture file could not be written");
+    switch (keep) {
+    case OtherGroup:
+        QVERIFY2(::chown(file.constData(), 0, SomeGroup) == 0 &&
+                     ::chmod(file.constData(), 0640) == 0,
+                 "fixture group could not be set");
+        break;
+    case UserAttribute:
+        QVERIFY2(::setxattr(file.constData(), "user.tag", "blau", 4, 0) == 0,
+                 "the file system takes no user attributes");
+        break;
+    case AccessAcl:
+        if (!succeeds(u"setfacl"_s, {u"-m"_s, u"u:65534:rw"_s, path}))
+            QSKIP("setfacl is missing (package acl) or the file system has no ACLs");
+        break;
+    case OwnGroupInSetgidFolder:
+        QVERIFY2(::chown(folder.constData(), 0, SomeGroup) == 0 &&
+                     ::chmod(folder.constData(), 02775) == 0,
+                 "fixture folder could not be made set-group-ID");
+        break;
+    case NoAclFromFolder:
+        if (!succeeds(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:65534:rw"_s, dir.path()}))
+            QSKIP("setfacl is missing (package acl) or the file system has no ACLs");
+        break;
+    }
+    const struct stat before = statusOf(path);
+    const QMap<QByteArray, QByteArray> attributes = attributesOf(path);
+
+    QCOMPARE(writeMessage(path, "neu"), 0);
+    QCOMPARE(contentOf(path), QByteArray("neu"));
+    const struct stat after = statusOf(path);
+    QVERIFY2(after.st_ino != before.st_ino, "written in place instead of replaced");
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(attributesOf(path), attributes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+}
+
 void TstMessageFile::fullDiskKeepsOldFile_data()
 {
     QTest::addColumn<int>("savePath");
@@ -651,6 +750,7 @@ void TstMessageFile::otherUser_data()
     QTest::addColumn<int>("folderOwner");
     QTest::addColumn<int>("folderPermissions");
     QTest::addColumn<int>("fileOwner");
+    QTest::addColumn<int>("fileGroup");
     QTest::addColumn<int>("filePermissions");
     QTest::addColumn<bool>("writing");
     QTest::addColumn<int>("number");
@@ -658,19 +758,24 @@ void TstMessageFile::otherUser_data()
     const int root = 0;
     const int nobody = int(Nobody);
     QTest::newRow("reading a file only root may read")
-        << root << 0755 << root << 0600 << false << 5;
-    QTest::newRow("writing a file of root") << root << 0755 << root << 0644 << true << 5;
-    QTest::newRow("creating a file in a folder of root") << root << 0755 << -1 << 0 << true << 5;
+        << root << 0755 << root << root << 0600 << false << 5;
+    QTest::newRow("writing a file of root") << root << 0755 << root << root << 0644 << true << 5;
+    QTest::newRow("creating a file in a folder of root")
+        << root << 0755 << -1 << -1 << 0 << true << 5;
     QTest::newRow("writing an own file in a folder closed for writing")
-        << nobody << 0555 << nobody << 0644 << true << 0;
+        << nobody << 0555 << nobody << nobody << 0644 << true << 0;
+    QTest::newRow("writing an own file of a group one is not in")
+        << nobody << 0755 << nobody << root << 0664 << true << 0;
 }
 
-// Runs as an unprivileged user; a refusal changes nothing, a success writes in place.
+// Runs as an unprivileged user; a refusal changes nothing. A success writes in place, as the
+// folder takes no new file or a new file could not be given the old one's group.
 void TstMessageFile::otherUser()
 {
     QFETCH(int, folderOwner);
     QFETCH(int, folderPermissions);
     QFETCH(int, fileOwner);
+    QFETCH(int, fileGroup);
     QFETCH(int, filePermissions);
     QFETCH(bool, writing);
     QFETCH(int, number);
@@ -686,7 +791,7 @@ void TstMessageFile::otherUser()
     QVERIFY2(QDir(dir.path()).mkdir(u"box"_s), "fixture folder could not be made");
     if (fileOwner >= 0) {
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
-        QVERIFY2(::chown(QFile::encodeName(path).constData(), uid_t(fileOwner), gid_t(fileOwner)) ==
+        QVERIFY2(::chown(QFile::encodeName(path).constData(), uid_t(fileOwner), gid_t(fileGroup)) ==
                          0 &&
                      ::chmod(QFile::encodeName(path).constData(), mode_t(filePermissions)) == 0,
                  "fixture file could not be given away");
@@ -706,6 +811,7 @@ void TstMessageFile::otherUser()
     QCOMPARE(entriesOf(folder), entries);
     QCOMPARE(contentOf(path), fileOwner < 0 ? QByteArray() : number == 0 ? "new" : "old");
     QCOMPARE(statusOf(path).st_ino, before.st_ino);
+    QCOMPARE(statusOf(path).st_gid, before.st_gid);
 }
 
 QTEST_GUILESS_MAIN(TstMessageFile)
