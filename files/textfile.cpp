@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -22,6 +23,9 @@ namespace {
 constexpr int MaxLinkHops = 40;
 // Names tried for the replacement beside the target before giving up with EEXIST.
 constexpr int MaxTemporaryNames = 16;
+// The name of a replacement beside its target: the prefix, a random number, the suffix.
+constexpr char TemporaryPrefix[] = ".vivuradu-";
+constexpr char TemporarySuffix[] = ".tmp";
 
 // Calls that can block (open, read, write, sync, truncate, allocate) are repeated while a signal
 // interrupts them; the others return at once and are called directly.
@@ -148,15 +152,38 @@ int linkUnnamed(int fd, const QByteArray &path)
                : 0;
 }
 
+// A replacement is linked beside its target under such a name just before it is renamed over it.
+// The saving process holds the replacement locked until then, so one that another process can
+// lock is left over from a save that was killed in between, and is removed.
+void removeLeftovers(const QByteArray &folder)
+{
+    const QStringList names = QDir(QFile::decodeName(folder))
+                                  .entryList({QLatin1StringView(TemporaryPrefix) + u'*' +
+                                              QLatin1StringView(TemporarySuffix)},
+                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QByteArray path = folder + '/' + QFile::encodeName(name);
+        const int fd = openFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd == -1)
+            continue;
+        struct stat status;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        closeFile(fd);
+    }
+}
+
 // Links the unnamed file beside the target under a name nobody uses and renames it over the
 // target: that name exists only between the two calls.
 int replaceWith(int fd, const QByteArray &target)
 {
+    removeLeftovers(folderOf(target));
     int error = EEXIST;
     for (int attempt = 0; attempt < MaxTemporaryNames && error == EEXIST; ++attempt) {
         const QByteArray temporary =
-            folderOf(target) + "/.vivuradu-" +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+            folderOf(target) + '/' + TemporaryPrefix +
+            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + TemporarySuffix;
         error = linkUnnamed(fd, temporary);
         if (error == 0 && ::rename(temporary.constData(), target.constData()) == -1) {
             error = errno;
@@ -366,7 +393,8 @@ int TextFile::prepareSave()
     newFd = createUnnamed(target, 0600);
     if (newFd == -1)
         return 0;
-    if (copyAttributes(fd, status, newFd) != 0) {
+    // Held until the replacement is renamed over the target (see removeLeftovers).
+    if (::flock(newFd, LOCK_EX | LOCK_NB) == -1 || copyAttributes(fd, status, newFd) != 0) {
         closeFile(std::exchange(newFd, -1));
         return 0;
     }
@@ -427,8 +455,8 @@ int TextFile::writeUnnamed()
     return error == 0 ? syncFolder(target) : error;
 }
 
-// Writes the bytes over the old ones, syncs, then cuts the file to their length. Should writing
-// or syncing fail, the old bytes that were covered are written back. 0 or the errno value.
+// Writes the bytes over the old ones, syncs, then cuts the file to their length. Should writing,
+// syncing or cutting fail, the old bytes that were covered are written back. 0 or the errno value.
 int TextFile::writeInPlace()
 {
     struct stat status;
@@ -448,19 +476,16 @@ int TextFile::writeInPlace()
     int error = writeAt(fd, text);
     if (error == 0)
         error = syncFile(fd);
+    // A kill before the cut leaves the whole new text followed by the rest of the old one.
+    if (error == 0 && newLength < oldLength)
+        error = truncateFile(fd, newLength);
     if (error != 0) {
         writeAt(fd, old);
         truncateFile(fd, oldLength);
         syncFile(fd);
         return error;
     }
-    // A kill before the cut leaves the whole new text followed by the rest of the old one.
-    if (newLength < oldLength) {
-        error = truncateFile(fd, newLength);
-        if (error == 0)
-            error = syncFile(fd);
-    }
-    return error;
+    return newLength < oldLength ? syncFile(fd) : 0;
 }
 
 // Releases whatever is open without reporting: an unfinished save leaves the target as it was.

@@ -164,10 +164,6 @@ template <typename Call> int asNobody(Call call)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The three ways a save goes: a new file, a replacement renamed over the old file, or the old
-// file written in place (here because a second hard link "other.txt" shares it).
-enum SavePath { NewFile, Replace, InPlace };
-
 // What a replaced file has that it must keep.
 enum Keep { OtherGroup, UserAttribute, AccessAcl, OwnGroupInSetgidFolder, NoAclFromFolder };
 
@@ -200,17 +196,6 @@ bool succeeds(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
-}
-
-bool makeSavePath(SavePath savePath, const QString &path, const QByteArray &old)
-{
-    if (savePath == NewFile)
-        return true;
-    if (!writeFile(path, old))
-        return false;
-    const QString other = QFileInfo(path).dir().filePath(u"other.txt"_s);
-    return savePath == Replace ||
-           ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
 }
 
 struct stat statusOf(const QString &path)

@@ -1,0 +1,193 @@
+// Saves in a child process (savechild) into which strace injects a failing call, or which is
+// killed at random moments: the old file stays whole or the new one is whole, and no other file is
+// left behind.
+#include "files/messagefile.h"
+#include "filetesting.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace FileTesting;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString SaveChild = QStringLiteral(SAVE_CHILD);
+
+// Saves run alternately; the old text is the longer, so that the in-place path has to cut.
+const QByteArray OldText = pattern(300, 'a');
+const QByteArray NewText = pattern(200, 'A');
+
+// Rounds of the kill test per save path: enough to land in every step of a save many times.
+constexpr int KillRounds = 200;
+// The longest wait for a child's next line or its end.
+constexpr int ChildTimeoutMs = 30000;
+
+bool waitForSave(QProcess &child)
+{
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(ChildTimeoutMs))
+            return false;
+    }
+    child.readLine();
+    return true;
+}
+
+QStringList entriesAfter(SavePath savePath)
+{
+    return savePath == InPlace ? QStringList{u"message.txt"_s, u"other.txt"_s}
+                               : QStringList{u"message.txt"_s};
+}
+
+} // namespace
+
+class TstSaveFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void injectedFaultKeepsOldFile_data();
+    void injectedFaultKeepsOldFile();
+    void killedSaveLeavesOldOrNew_data();
+    void killedSaveLeavesOldOrNew();
+
+private:
+    bool canTrace = false;
+};
+
+void TstSaveFaults::initTestCase()
+{
+    QVERIFY2(QFileInfo(SaveChild).isExecutable(), qPrintable(SaveChild));
+    QProcess strace;
+    strace.start(u"strace"_s, {u"-o"_s, u"/dev/null"_s, u"true"_s});
+    canTrace = strace.waitForFinished() && strace.exitStatus() == QProcess::NormalExit &&
+               strace.exitCode() == 0;
+}
+
+void TstSaveFaults::injectedFaultKeepsOldFile_data()
+{
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("new file: writing fails")
+        << int(NewFile) << u"pwrite64"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("new file: syncing fails") << int(NewFile) << u"fsync"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("new file: naming fails") << int(NewFile) << u"linkat"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("replacing: writing fails")
+        << int(Replace) << u"pwrite64"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("replacing: syncing fails")
+        << int(Replace) << u"fsync"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("replacing: naming beside the file fails")
+        << int(Replace) << u"linkat"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("replacing: renaming fails")
+        << int(Replace) << u"rename,renameat,renameat2"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("in place: no room for a longer text")
+        << int(InPlace) << u"fallocate"_s << u"ENOSPC"_s << 5000 << 112;
+    QTest::newRow("in place: writing fails")
+        << int(InPlace) << u"pwrite64"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("in place: syncing fails, the old bytes go back")
+        << int(InPlace) << u"fsync"_s << u"EIO"_s << 200 << 29;
+    QTest::newRow("in place: syncing a longer text fails, the old bytes go back")
+        << int(InPlace) << u"fsync"_s << u"EIO"_s << 500 << 29;
+    QTest::newRow("in place: cutting fails, the old bytes go back")
+        << int(InPlace) << u"ftruncate"_s << u"EIO"_s << 200 << 29;
+}
+
+// The first of the named calls fails; the save reports it and leaves the folder as it was.
+void TstSaveFaults::injectedFaultKeepsOldFile()
+{
+    QFETCH(int, savePath);
+    QFETCH(QString, calls);
+    QFETCH(QString, error);
+    QFETCH(int, length);
+    QFETCH(int, number);
+    if (!canTrace)
+        QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    const QByteArray old = savePath == NewFile ? QByteArray() : OldText;
+    QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+    const QStringList before = entriesOf(dir.path());
+
+    QProcess child;
+    child.start(u"strace"_s, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                              u"inject=%1:error=%2:when=1"_s.arg(calls, error), SaveChild, path,
+                              QString::fromLatin1(pattern(length, 'A'))});
+    QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the save did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), number);
+    QCOMPARE(contentOf(path), old);
+    QCOMPARE(entriesOf(dir.path()), before);
+}
+
+void TstSaveFaults::killedSaveLeavesOldOrNew_data()
+{
+    QTest::addColumn<int>("savePath");
+
+    QTest::newRow("replacing") << int(Replace);
+    QTest::newRow("in place") << int(InPlace);
+}
+
+// A child saves the new and the old text in turn; it is killed at a random moment within two
+// saves, timed by the last one. The file then holds one of the texts whole; in place the new text
+// may be followed by the rest of the old one, when the kill fell before the cut. A save after it
+// finds the file as usual.
+void TstSaveFaults::killedSaveLeavesOldOrNew()
+{
+    QFETCH(int, savePath);
+    QList<QByteArray> whole = {OldText, NewText};
+    if (savePath == InPlace)
+        whole.append(NewText + OldText.mid(NewText.size()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    int leftovers = 0;
+    for (int round = 0; round < KillRounds; ++round) {
+        for (const QString &entry : entriesOf(dir.path()))
+            QVERIFY2(QFile::remove(dir.filePath(entry)), "the last round's file stays");
+        QVERIFY2(makeSavePath(SavePath(savePath), path, OldText),
+                 "fixture file could not be written");
+
+        QProcess child;
+        child.start(SaveChild, {path, QString::fromLatin1(NewText), QString::fromLatin1(OldText)});
+        QVERIFY2(waitForSave(child), "the child saved nothing");
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(waitForSave(child), "the child saved once only");
+        const qint64 killAt = QRandomGenerator::global()->bounded(2 * timer.nsecsElapsed());
+        timer.restart();
+        while (timer.nsecsElapsed() < killAt) {
+        }
+        child.kill();
+        QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the killed child did not end");
+
+        const QByteArray content = contentOf(path);
+        QVERIFY2(whole.contains(content),
+                 qPrintable(u"round %1 left %2 bytes"_s.arg(round).arg(content.size())));
+        if (savePath == InPlace)
+            QCOMPARE(contentOf(dir.filePath(u"other.txt"_s)), content);
+        // Killed between naming the replacement and renaming it, the child leaves that name;
+        // it holds a whole text, and the next save removes it.
+        for (const QString &entry : entriesOf(dir.path())) {
+            if (!entriesAfter(SavePath(savePath)).contains(entry)) {
+                QVERIFY2(entry.startsWith(u".vivuradu-"_s), qPrintable(entry));
+                QVERIFY2(whole.contains(contentOf(dir.filePath(entry))), "a partial leftover");
+                ++leftovers;
+            }
+        }
+        QCOMPARE(writeMessage(path, OldText), 0);
+        QCOMPARE(contentOf(path), OldText);
+        QCOMPARE(entriesOf(dir.path()), entriesAfter(SavePath(savePath)));
+    }
+    if (savePath == Replace)
+        qInfo("%d of %d kills fell between naming the replacement and renaming it", leftovers,
+              KillRounds);
+}
+
+QTEST_GUILESS_MAIN(TstSaveFaults)
+#include "tst_savefaults.moc"
