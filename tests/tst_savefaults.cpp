@@ -1,14 +1,25 @@
-// Saves in a child process (savechild) into which strace injects a failing call, or which is
-// killed at random moments: the old file stays whole or the new one is whole, and no other file is
-// left behind.
+// Saves in a child process into which strace injects a failing call (savechild), or which is
+// killed at random moments (forked): the old file stays whole or the new one is whole, and no other
+// file is left behind.
 #include "files/messagefile.h"
 #include "filetesting.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace FileTesting;
 using namespace Qt::StringLiterals;
@@ -23,18 +34,65 @@ const QByteArray NewText = pattern(200, 'A');
 
 // Rounds of the kill test per save path: enough to land in every step of a save many times.
 constexpr int KillRounds = 200;
-// The longest wait for a child's next line or its end.
+// The longest wait for a child's next save or its end.
 constexpr int ChildTimeoutMs = 30000;
 
-bool waitForSave(QProcess &child)
-{
-    while (!child.canReadLine()) {
-        if (!child.waitForReadyRead(ChildTimeoutMs))
-            return false;
+// A forked child that saves the new and the old text in turn until it is killed, and writes a
+// byte to a pipe after each save; forked rather than started, as a start costs more than a save.
+class SavingChild {
+public:
+    SavingChild(const QString &path)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == -1)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            for (bool other = false;; other = !other) {
+                try {
+                    if (writeMessage(path, other ? OldText : NewText) != 0)
+                        ::_exit(1);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                if (::write(ends[1], "s", 1) != 1)
+                    ::_exit(3);
+            }
+        }
+        ::close(ends[1]);
+        saved = ends[0];
     }
-    child.readLine();
-    return true;
-}
+    ~SavingChild()
+    {
+        kill();
+        if (saved != -1)
+            ::close(saved);
+    }
+    SavingChild(const SavingChild &) = delete;
+    SavingChild &operator=(const SavingChild &) = delete;
+
+    // Waits, bounded, for the end of the next save.
+    bool waitForSave()
+    {
+        pollfd ready = {saved, POLLIN, 0};
+        char byte = 0;
+        return pid > 0 && ::poll(&ready, 1, ChildTimeoutMs) == 1 && ::read(saved, &byte, 1) == 1;
+    }
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int saved = -1;
+};
 
 QStringList entriesAfter(SavePath savePath)
 {
@@ -56,10 +114,14 @@ private Q_SLOTS:
 
 private:
     bool canTrace = false;
+    // Mounts made by the tests stay in a mount namespace of this process and its children.
+    bool privateMounts = false;
 };
 
 void TstSaveFaults::initTestCase()
 {
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QVERIFY2(QFileInfo(SaveChild).isExecutable(), qPrintable(SaveChild));
     QProcess strace;
     strace.start(u"strace"_s, {u"-o"_s, u"/dev/null"_s, u"true"_s});
@@ -145,6 +207,14 @@ void TstSaveFaults::killedSaveLeavesOldOrNew()
     if (savePath == InPlace)
         whole.append(NewText + OldText.mid(NewText.size()));
     QTemporaryDir dir;
+    // On a tmpfs where it can be mounted: syncs cost nothing there, and the rounds go faster.
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const bool mounted =
+        privateMounts && ::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID, "size=1m") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    });
     const QString path = dir.filePath(u"message.txt"_s);
     int leftovers = 0;
     for (int round = 0; round < KillRounds; ++round) {
@@ -153,18 +223,16 @@ void TstSaveFaults::killedSaveLeavesOldOrNew()
         QVERIFY2(makeSavePath(SavePath(savePath), path, OldText),
                  "fixture file could not be written");
 
-        QProcess child;
-        child.start(SaveChild, {path, QString::fromLatin1(NewText), QString::fromLatin1(OldText)});
-        QVERIFY2(waitForSave(child), "the child saved nothing");
+        SavingChild child(path);
+        QVERIFY2(child.waitForSave(), "the child saved nothing");
         QElapsedTimer timer;
         timer.start();
-        QVERIFY2(waitForSave(child), "the child saved once only");
+        QVERIFY2(child.waitForSave(), "the child saved once only");
         const qint64 killAt = QRandomGenerator::global()->bounded(2 * timer.nsecsElapsed());
         timer.restart();
         while (timer.nsecsElapsed() < killAt) {
         }
         child.kill();
-        QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the killed child did not end");
 
         const QByteArray content = contentOf(path);
         QVERIFY2(whole.contains(content),
