@@ -41,7 +41,7 @@ constexpr int ChildTimeoutMs = 30000;
 // byte to a pipe after each save; forked rather than started, as a start costs more than a save.
 class SavingChild {
 public:
-    SavingChild(const QString &path)
+    explicit SavingChild(const QString &path)
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) == -1)
