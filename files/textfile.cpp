@@ -146,10 +146,9 @@ int createUnnamed(const QByteArray &path, mode_t permissions)
 int linkUnnamed(int fd, const QByteArray &path)
 {
     const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) ==
-                   -1
-               ? errno
-               : 0;
+    const int result =
+        ::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW);
+    return result == -1 ? errno : 0;
 }
 
 // A replacement is linked beside its target under such a name just before it is renamed over it.

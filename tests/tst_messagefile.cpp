@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -231,6 +232,8 @@ private Q_SLOTS:
     void writesInPlace();
     void keepsGroupAndAttributes_data();
     void keepsGroupAndAttributes();
+    void leftoverReplacements_data();
+    void leftoverReplacements();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void readOnlyMount_data();
@@ -663,6 +666,36 @@ void TstMessageFile::keepsGroupAndAttributes()
     QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
     QCOMPARE(attributesOf(path), attributes);
     QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+}
+
+void TstMessageFile::leftoverReplacements_data()
+{
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("left by a killed save, removed") << false;
+    QTest::newRow("of a save under way, kept") << true;
+}
+
+// A save killed between naming its replacement and renaming it leaves that name; the next save
+// in the folder removes it unless a save under way holds it locked.
+void TstMessageFile::leftoverReplacements()
+{
+    QFETCH(bool, locked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"message.txt"_s);
+    const QString leftover = dir.filePath(u".vivuradu-5eed.tmp"_s);
+    QVERIFY2(writeFile(path, "old") && writeFile(leftover, "new"),
+             "fixture files could not be written");
+    QFile held(leftover);
+    if (locked)
+        QVERIFY2(held.open(QIODevice::ReadOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0,
+                 "the leftover could not be locked");
+
+    QCOMPARE(writeMessage(path, "neu"), 0);
+    QCOMPARE(contentOf(path), QByteArray("neu"));
+    const QStringList left = locked ? QStringList{u".vivuradu-5eed.tmp"_s, u"message.txt"_s}
+                                    : QStringList{u"message.txt"_s};
+    QCOMPARE(entriesOf(dir.path()), left);
 }
 
 void TstMessageFile::fullDiskKeepsOldFile_data()
