@@ -310,13 +310,13 @@ TextFile::~TextFile()
 
 void TextFile::bind(const QString &path)
 {
-    release();
+    Q_ASSERT(mode == Mode::Closed);
     name = QFile::encodeName(path);
 }
 
 int TextFile::openForReading()
 {
-    release();
+    Q_ASSERT(mode == Mode::Closed);
     struct stat status;
     if (::stat(name.constData(), &status) == -1)
         return errorNumberForPath(errno, name, FileTransfer::Read);
@@ -337,7 +337,7 @@ int TextFile::openForReading()
 
 int TextFile::createForWriting()
 {
-    release();
+    Q_ASSERT(mode == Mode::Closed);
     target = name;
     int error = resolveLinks(target);
     if (error != 0)

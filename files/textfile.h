@@ -39,6 +39,9 @@ public:
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;
 
+    // An object serves one command: bind, open or create, read or write, close. A call out of
+    // that order is a programming error, asserted in debug builds.
+
     // Attaches the name; touches nothing on disk.
     void bind(const QString &path);
 
