@@ -379,26 +379,34 @@ int TextFile::prepareSave()
     if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0)
         return FileError::AccessDenied;
     fd = openFile(target, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A file one may write but not read can be replaced, but not written in place: that needs
+    // the old bytes.
+    const bool readable = fd != -1 || errno != EACCES;
+    if (!readable)
+        fd = openFile(target, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd == -1)
         return errorNumberForPath(errno, target, FileTransfer::Write);
     if (const int error = checkAndLock(fd, FileTransfer::Write, status); error != 0)
         return error;
-    savePath = SavePath::InPlace;
     // A renamed new file would be a separate file for the other names, and it would be ours.
-    if (status.st_nlink != 1 || status.st_uid != ::geteuid())
-        return 0;
-    // The folder may take no new file or the file system have no unnamed files; or the old
-    // file's group or attributes cannot be given to a new one: then the file is written in place.
+    const bool replaceable = status.st_nlink == 1 && status.st_uid == ::geteuid();
+    savePath = replaceable && prepareReplacement(status) ? SavePath::Replace : SavePath::InPlace;
+    return savePath == SavePath::InPlace && !readable ? FileError::AccessDenied : 0;
+}
+
+// Makes the unnamed replacement and gives it what the old file has. False where the folder takes
+// no new file, the file system has no unnamed files, or the old file's group or attributes cannot
+// be given to a new one: then the file is written in place.
+bool TextFile::prepareReplacement(const struct stat &status)
+{
     newFd = createUnnamed(target, 0600);
     if (newFd == -1)
-        return 0;
+        return false;
     // Held until the replacement is renamed over the target (see removeLeftovers).
-    if (::flock(newFd, LOCK_EX | LOCK_NB) == -1 || copyAttributes(fd, status, newFd) != 0) {
-        closeFile(std::exchange(newFd, -1));
-        return 0;
-    }
-    savePath = SavePath::Replace;
-    return 0;
+    if (::flock(newFd, LOCK_EX | LOCK_NB) == 0 && copyAttributes(fd, status, newFd) == 0)
+        return true;
+    closeFile(std::exchange(newFd, -1));
+    return false;
 }
 
 bool TextFile::atEnd()

@@ -12,13 +12,16 @@
 // - where that would change the file (more hard links, another owner, a group or an attribute
 //   that cannot be given, a folder that takes no new file or a file system without unnamed
 //   files), the new bytes are written over the old ones, synced, and the file cut to their length;
-//   the old bytes they cover are kept in memory and written back if that fails.
+//   the old bytes they cover are kept in memory and written back if that fails. A file that may
+//   be written but not read cannot go this way and is refused with 5.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+
+struct stat;
 
 enum class FileTransfer { Read, Write };
 
@@ -68,6 +71,7 @@ private:
     enum class SavePath { NewFile, Replace, InPlace };
 
     int prepareSave();
+    bool prepareReplacement(const struct stat &status);
     int writeUnnamed();
     int writeInPlace();
     void release();

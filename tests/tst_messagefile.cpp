@@ -772,22 +772,29 @@ void TstMessageFile::otherUser_data()
     QTest::addColumn<int>("filePermissions");
     QTest::addColumn<bool>("writing");
     QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("replaced");
 
     const int root = 0;
     const int nobody = int(Nobody);
     QTest::newRow("reading a file only root may read")
-        << root << 0755 << root << root << 0600 << false << 5;
-    QTest::newRow("writing a file of root") << root << 0755 << root << root << 0644 << true << 5;
+        << root << 0755 << root << root << 0600 << false << 5 << false;
+    QTest::newRow("writing a file of root")
+        << root << 0755 << root << root << 0644 << true << 5 << false;
     QTest::newRow("creating a file in a folder of root")
-        << root << 0755 << -1 << -1 << 0 << true << 5;
+        << root << 0755 << -1 << -1 << 0 << true << 5 << false;
     QTest::newRow("writing an own file in a folder closed for writing")
-        << nobody << 0555 << nobody << nobody << 0644 << true << 0;
+        << nobody << 0555 << nobody << nobody << 0644 << true << 0 << false;
     QTest::newRow("writing an own file of a group one is not in")
-        << nobody << 0755 << nobody << root << 0664 << true << 0;
+        << nobody << 0755 << nobody << root << 0664 << true << 0 << false;
+    QTest::newRow("writing an own file that one may not read")
+        << nobody << 0755 << nobody << nobody << 0200 << true << 0 << true;
+    QTest::newRow("writing an own file that one may not read, in a folder closed for writing")
+        << nobody << 0555 << nobody << nobody << 0200 << true << 5 << false;
 }
 
 // Runs as an unprivileged user; a refusal changes nothing. A success writes in place, as the
-// folder takes no new file or a new file could not be given the old one's group.
+// folder takes no new file or a new file could not be given the old one's group; a file that may
+// not be read is replaced instead, as writing it in place needs its old bytes.
 void TstMessageFile::otherUser()
 {
     QFETCH(int, folderOwner);
@@ -797,6 +804,7 @@ void TstMessageFile::otherUser()
     QFETCH(int, filePermissions);
     QFETCH(bool, writing);
     QFETCH(int, number);
+    QFETCH(bool, replaced);
     if (::geteuid() != 0)
         QSKIP("changing to another user needs root");
     QTemporaryDir dir;
@@ -828,8 +836,9 @@ void TstMessageFile::otherUser()
     QCOMPARE(result, number);
     QCOMPARE(entriesOf(folder), entries);
     QCOMPARE(contentOf(path), fileOwner < 0 ? QByteArray() : number == 0 ? "new" : "old");
-    QCOMPARE(statusOf(path).st_ino, before.st_ino);
+    QCOMPARE(statusOf(path).st_ino != before.st_ino, replaced);
     QCOMPARE(statusOf(path).st_gid, before.st_gid);
+    QCOMPARE(statusOf(path).st_mode, before.st_mode);
 }
 
 QTEST_GUILESS_MAIN(TstMessageFile)
