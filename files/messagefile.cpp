@@ -7,8 +7,7 @@ int readMessage(const QString &path, QByteArray &bytes)
     bytes.clear();
     TextFile file;
     file.bind(path);
-    file.openForReading();
-    if (const int error = takeErrorNumber(); error != 0)
+    if (const int error = file.openForReading(); error != 0)
         return error;
     QByteArray text;
     while (text.size() < MaxMessageLength && !file.atEnd())
@@ -22,8 +21,7 @@ int writeMessage(const QString &path, QByteArrayView bytes)
 {
     TextFile file;
     file.bind(path);
-    file.createForWriting();
-    if (const int error = takeErrorNumber(); error != 0)
+    if (const int error = file.createForWriting(); error != 0)
         return error;
     for (const char c : bytes)
         file.writeChar(c);

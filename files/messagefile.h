@@ -14,7 +14,7 @@ inline constexpr int MaxMessageLength = 255;
 // read throws EInOutError.
 int readMessage(const QString &path, QByteArray &bytes);
 
-// Replaces the file's content with the bytes; the old content stays whole until the new one is
-// written. Returns 0, or the error number of a failed opening with nothing written. A failed write
-// throws EInOutError.
+// Replaces the file's content with the bytes; a failure leaves the old content as it was (see
+// textfile.h for how). Returns 0, or the error number of a failed opening with nothing written. A
+// failed write throws EInOutError.
 int writeMessage(const QString &path, QByteArrayView bytes);

@@ -1,7 +1,19 @@
-// The text-file layer: one message file, read or written one byte at a time through a 128-byte
-// buffer, over POSIX calls. Errors are kept as one program-wide error number (GUI thread only):
-// the quiet opening operations leave it for the caller to take, every other operation throws
-// EInOutError when it is set and clears it.
+// The text-file layer: one message file over POSIX calls, read one byte at a time through a
+// 128-byte buffer, or saved as a whole. The two opening operations return their error number; the
+// later ones throw EInOutError (platform/exceptions.h, which holds the numbers and their texts).
+// messagefile.h drives it for the open and save commands.
+//
+// A save is prepared by createForWriting and put in place by close, or dropped when the object
+// goes without close. It never empties a file before the new bytes are safe and keeps what it
+// does not own:
+// - a new file is written unnamed and linked under its name once synced;
+// - an existing file is replaced by an unnamed file given its group, permissions and extended
+//   attributes, linked beside it and renamed over it once synced;
+// - where that would change the file (more hard links, another owner, a group or an attribute
+//   that cannot be given, a folder that takes no new file or a file system without unnamed
+//   files), the new bytes are written over the old ones, synced, and the file cut to their length;
+//   the old bytes they cover are kept in memory and written back if that fails. A file that may
+//   be written but not read cannot go this way and is refused with 5.
 #pragma once
 
 #include <QByteArray>
@@ -9,21 +21,7 @@
 
 #include <array>
 
-// Error numbers the user sees, besides the system's own errno values.
-namespace FileError {
-inline constexpr int FileNotFound = 2;
-inline constexpr int PathNotFound = 3;
-inline constexpr int TooManyOpenFiles = 4;
-inline constexpr int AccessDenied = 5;
-inline constexpr int WriteProtected = 19;
-inline constexpr int WriteFault = 29;
-inline constexpr int ReadFault = 30;
-inline constexpr int LockViolation = 32;
-inline constexpr int NotOpen = 103;
-inline constexpr int NotOpenForInput = 104;
-inline constexpr int NotOpenForOutput = 105;
-inline constexpr int DiskFull = 112;
-} // namespace FileError
+struct stat;
 
 enum class FileTransfer { Read, Write };
 
@@ -31,9 +29,6 @@ enum class FileTransfer { Read, Write };
 // on the path (ENOENT with the parent folder absent) is told apart by the caller, which knows the
 // path.
 int ioErrorNumber(int errnoValue, FileTransfer transfer);
-
-// Returns the pending error number and clears it.
-int takeErrorNumber();
 
 class TextFile {
 public:
@@ -47,51 +42,54 @@ public:
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;
 
+    // An object serves one command: bind, open or create, read or write, close. A call out of
+    // that order is a programming error, asserted in debug builds.
+
     // Attaches the name; touches nothing on disk.
     void bind(const QString &path);
 
-    // Quiet: sets the error number (0 on success) and never throws. Anything but a regular file
-    // (folder, FIFO, socket, device) is refused with 5, so that opening never waits for a writer
-    // and reading never waits for data. Takes a shared lock; a file that someone else holds
-    // locked for writing gives 32.
-    void openForReading();
+    // Both return 0 or the error number and never throw. Anything but a regular file (folder,
+    // FIFO, socket, device) is refused with 5 before it is opened, so that opening never waits
+    // for a writer and never sets off a device. Both honour the locks of other programs, flock
+    // and fcntl record locks alike: a conflict gives 32. A symbolic link is followed to its
+    // target, which a save writes and leaves the link as it is.
+    int openForReading();
+    int createForWriting();
 
-    // Quiet: sets the error number (0 on success) and never throws. Prepares a safe save: the
-    // existing file stays as it is until close() has written and synced the new content in a
-    // temporary file in the same folder and renamed that over it. A symbolic link is followed to
-    // its target. Where a rename would change what the file is (more than one hard link, another
-    // owner) or the folder takes no new file, the file is truncated and written in place instead.
-    // Takes an exclusive lock on an existing file; a file that someone else holds locked gives 32.
-    void createForWriting();
-
-    // True when no byte follows or the next byte is the end-of-file mark. Consumes nothing.
+    // For reading. The end test is true when no byte follows or the next byte is the end-of-file
+    // mark, and consumes nothing; readChar gives the next byte, at the end the mark without
+    // moving on.
     bool atEnd();
-    // The next byte; at the end the mark 0x1A, without moving on.
     char readChar();
-    // After a failed write the save is dropped: the old file stays and the file is closed.
+    // For writing: the byte is kept until close.
     void writeChar(char c);
-    // For writing: writes the rest, syncs and puts the new file in place.
+    // For writing: writes the bytes, syncs and puts them in place; on failure the old file stays.
     void close();
 
 private:
     enum class Mode { Closed, Reading, Writing };
+    enum class SavePath { NewFile, Replace, InPlace };
 
-    bool endReached();
-    bool flushBuffer();
-    bool finishWriting();
-    bool openTarget(const QByteArray &target);
-    bool failWriting(int errnoValue);
-    void abandon();
+    int prepareSave();
+    bool prepareReplacement(const struct stat &status);
+    int writeUnnamed();
+    int writeInPlace();
+    void release();
 
     QByteArray name;
     Mode mode = Mode::Closed;
-    // The handle read or written.
+    // The file read, or the existing file saved over, open and locked.
     int fd = -1;
-    // While saving through a temporary file: the target, open and locked, and both names.
-    int targetFd = -1;
-    QByteArray targetName;
-    QByteArray tempName;
     std::array<char, BufferSize> buffer{};
     int bufferPos = 0;
     int bufferEnd = 0;
+
+    SavePath savePath = SavePath::NewFile;
+    // The unnamed new file of a new file or a replacement.
+    int newFd = -1;
+    // The file that the name leads to once symbolic links are followed.
+    QByteArray target;
+    // A new file made under its name where the file system has no unnamed files.
+    bool removeIfDropped = false;
+    QByteArray text;
 };

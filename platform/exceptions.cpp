@@ -9,19 +9,19 @@ EInOutError::EInOutError(int errorCode)
 QString EInOutError::messageFor(int errorCode)
 {
     switch (errorCode) {
-    case 2:
+    case FileError::FileNotFound:
         return QStringLiteral("Datei nicht gefunden");
-    case 3:
+    case FileError::PathNotFound:
         return QStringLiteral("Ungültiger Dateiname");
-    case 4:
+    case FileError::TooManyOpenFiles:
         return QStringLiteral("Zu viele geöffnete Dateien");
-    case 5:
+    case FileError::AccessDenied:
         return QStringLiteral("Dateizugriff verweigert");
-    case 100:
+    case FileError::ReadBeyondEnd:
         return QStringLiteral("Versuch hinter dem Dateiende zu lesen");
-    case 101:
+    case FileError::DiskWriteError:
         return QStringLiteral("Zu wenig Speicherplatz");
-    case 106:
+    case FileError::InvalidNumericFormat:
         return QStringLiteral("Ungültige numerische Eingabe");
     default:
         return QStringLiteral("E/A-Fehler %1").arg(errorCode);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace FileTesting {
 
 // The content of a regular file; empty for anything else, which might block a reader.
@@ -40,6 +42,22 @@ inline QByteArray pattern(int length, char first = 'a')
     for (int i = 0; i < length; ++i)
         bytes[i] = char(first + i % 26);
     return bytes;
+}
+
+// The three ways a save goes: a new file, a replacement renamed over the old file, or the old
+// file written in place (here because a second hard link "other.txt" shares it).
+enum SavePath { NewFile, Replace, InPlace };
+
+// Prepares path with the old bytes for a save that goes the given way.
+inline bool makeSavePath(SavePath savePath, const QString &path, const QByteArray &old)
+{
+    if (savePath == NewFile)
+        return true;
+    if (!writeFile(path, old))
+        return false;
+    const QString other = QFileInfo(path).dir().filePath(QStringLiteral("other.txt"));
+    return savePath == Replace ||
+           ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
 }
 
 // The error number of the EInOutError that the call throws, or 0 when it throws none.

@@ -5,27 +5,76 @@
 #include "platform/exceptions.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace FileTesting;
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // The unprivileged user and group the permission tests run as.
 constexpr uid_t Nobody = 65534;
 
-enum Fixture { NoFile, MissingFolder, FileAsFolder, Folder, Fifo, ReadOnlyFile };
+enum Fixture {
+    NoFile,
+    MissingFolder,
+    FileAsFolder,
+    Folder,
+    Fifo,
+    Socket,
+    CharacterDevice,
+    DevNull,
+    ReadOnlyFile
+};
+
+// The kinds of lock another program may hold: flock, or an fcntl (lockf) record lock.
+enum LockKind { Flock, RecordLock };
+
+// Tells whether a file is opened, by anyone, while the object lives.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path)
+        : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , watching(fd != -1 &&
+                   ::inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN) != -1)
+    {
+    }
+    ~OpenWatch()
+    {
+        if (fd != -1)
+            ::close(fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool isWatching() const { return watching; }
+    // The kernel queues the event during the open, so it is there once the call has returned.
+    bool wasOpened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd, events, sizeof events) > 0;
+    }
+
+private:
+    const int fd;
+    const bool watching;
+};
 
 // A tmpfs mounted over a folder for the life of the object.
 class TmpfsMount {
@@ -66,11 +115,24 @@ void fillDisk(const QString &path)
     }
 }
 
-// Another process that holds a flock on the file until its standard input is closed.
-bool lockElsewhere(QProcess &holder, const QString &path, bool exclusive)
+// Another process that holds a lock on the file until its standard input is closed.
+bool lockElsewhere(QProcess &holder, const QString &path, LockKind kind, bool exclusive)
 {
-    holder.start(u"flock"_s,
-                 {exclusive ? u"-x"_s : u"-s"_s, path, u"-c"_s, u"echo locked; read line"_s});
+    if (kind == Flock)
+        holder.start(QStringLiteral("flock"),
+                     {exclusive ? QStringLiteral("-x") : QStringLiteral("-s"), path,
+                      QStringLiteral("-c"), QStringLiteral("echo locked; read line")});
+    else
+        holder.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import fcntl, sys\n"
+                 "f = open(sys.argv[1], sys.argv[2])\n"
+                 "fcntl.lockf(f, fcntl.LOCK_EX if sys.argv[2] == 'r+' else fcntl.LOCK_SH)\n"
+                 "print('locked', flush=True)\n"
+                 "sys.stdin.readline()\n"),
+             path, exclusive ? QStringLiteral("r+") : QStringLiteral("r")});
     return holder.waitForReadyRead() && holder.readAll().startsWith("locked");
 }
 
@@ -104,6 +166,40 @@ template <typename Call> int asNobody(Call call)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What a replaced file has that it must keep.
+enum Keep { OtherGroup, UserAttribute, AccessAcl, OwnGroupInSetgidFolder, NoAclFromFolder };
+
+// A group the test files are given that neither the tests nor the folders have.
+constexpr gid_t SomeGroup = 4711;
+
+// Every extended attribute of a file, with its value.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(64 * 1024, '\0');
+    const ssize_t length = ::llistxattr(name.constData(), list.data(), size_t(list.size()));
+    list.truncate(std::max<ssize_t>(length, 0));
+    QMap<QByteArray, QByteArray> attributes;
+    for (const QByteArray &attribute : list.split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t size = ::lgetxattr(name.constData(), attribute.constData(), value.data(),
+                                         size_t(value.size()));
+        value.truncate(std::max<ssize_t>(size, 0));
+        attributes.insert(attribute, value);
+    }
+    return attributes;
+}
+
+bool succeeds(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -113,7 +209,7 @@ struct stat statusOf(const QString &path)
 
 } // namespace
 
-class TstMessageFile : public QObject {
+class tst_MessageFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -135,6 +231,10 @@ private Q_SLOTS:
     void keepsPermissions();
     void writesInPlace_data();
     void writesInPlace();
+    void keepsGroupAndAttributes_data();
+    void keepsGroupAndAttributes();
+    void leftoverReplacements_data();
+    void leftoverReplacements();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void readOnlyMount_data();
@@ -147,45 +247,47 @@ private:
     bool privateMounts = false;
 };
 
-void TstMessageFile::initTestCase()
+void tst_MessageFile::initTestCase()
 {
     privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
                     ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // The editor's text as the GUI saves it (CodePage, line breaks CR LF) and the file's bytes.
-void TstMessageFile::textRoundTrip_data()
+void tst_MessageFile::textRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("empty text, empty file") << QString() << QByteArray();
-    QTest::newRow("two lines") << u"Hallo\r\nWelt"_s
+    QTest::newRow("two lines") << QStringLiteral("Hallo\r\nWelt")
                                << QByteArray::fromHex("48616C6C6F0D0A57656C74");
-    QTest::newRow("trailing line break") << u"Hallo\r\n"_s << QByteArray::fromHex("48616C6C6F0D0A");
-    QTest::newRow("umlaut, sharp s and euro sign") << u"äß€"_s << QByteArray::fromHex("E4DF80");
-    QTest::newRow("lone LF") << u"a\nb"_s << QByteArray("a\nb");
+    QTest::newRow("trailing line break")
+        << QStringLiteral("Hallo\r\n") << QByteArray::fromHex("48616C6C6F0D0A");
+    QTest::newRow("umlaut, sharp s and euro sign")
+        << QStringLiteral("äß€") << QByteArray::fromHex("E4DF80");
+    QTest::newRow("lone LF") << QStringLiteral("a\nb") << QByteArray("a\nb");
     QTest::newRow("a block and one byte") << QString::fromLatin1(pattern(129)) << pattern(129);
 }
 
-void TstMessageFile::textRoundTrip()
+void tst_MessageFile::textRoundTrip()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.sms"_s);
+    const QString path = dir.filePath(QStringLiteral("message.sms"));
 
     QCOMPARE(writeMessage(path, CodePage::fromUnicode(text)), 0);
     QVERIFY2(QFileInfo::exists(path), "saving created no file");
     QCOMPARE(contentOf(path), bytes);
-    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.sms"_s});
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.sms")});
 
     QByteArray read;
     QCOMPARE(readMessage(path, read), 0);
     QCOMPARE(CodePage::toUnicode(read), text);
 }
 
-void TstMessageFile::readsUpToMarkOrLimit_data()
+void tst_MessageFile::readsUpToMarkOrLimit_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("expected");
@@ -203,12 +305,12 @@ void TstMessageFile::readsUpToMarkOrLimit_data()
     QTest::newRow("zero bytes kept") << QByteArray("a\0\0b", 4) << QByteArray("a\0\0b", 4);
 }
 
-void TstMessageFile::readsUpToMarkOrLimit()
+void tst_MessageFile::readsUpToMarkOrLimit()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     QVERIFY2(writeFile(path, content), "fixture file could not be written");
 
     QByteArray read = "left over";
@@ -216,7 +318,7 @@ void TstMessageFile::readsUpToMarkOrLimit()
     QCOMPARE(read, expected);
 }
 
-void TstMessageFile::replacesContent_data()
+void tst_MessageFile::replacesContent_data()
 {
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<QByteArray>("bytes");
@@ -228,21 +330,21 @@ void TstMessageFile::replacesContent_data()
     QTest::newRow("300 bytes, the writer sets no limit") << QByteArray() << pattern(300);
 }
 
-void TstMessageFile::replacesContent()
+void tst_MessageFile::replacesContent()
 {
     QFETCH(QByteArray, old);
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     if (!old.isNull())
         QVERIFY2(writeFile(path, old), "fixture file could not be written");
 
     QCOMPARE(writeMessage(path, bytes), 0);
     QCOMPARE(contentOf(path), bytes);
-    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.txt")});
 }
 
-void TstMessageFile::allByteValuesButMarkRoundTrip()
+void tst_MessageFile::allByteValuesButMarkRoundTrip()
 {
     QByteArray bytes;
     for (int value = 0; value < 256; ++value) {
@@ -251,7 +353,7 @@ void TstMessageFile::allByteValuesButMarkRoundTrip()
     }
     QCOMPARE(bytes.size(), MaxMessageLength);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"bytes.sms"_s);
+    const QString path = dir.filePath(QStringLiteral("bytes.sms"));
 
     QCOMPARE(writeMessage(path, bytes), 0);
     QCOMPARE(contentOf(path), bytes);
@@ -260,7 +362,7 @@ void TstMessageFile::allByteValuesButMarkRoundTrip()
     QCOMPARE(read, bytes);
 }
 
-void TstMessageFile::openErrors_data()
+void tst_MessageFile::openErrors_data()
 {
     QTest::addColumn<int>("fixture");
     QTest::addColumn<bool>("writing");
@@ -275,33 +377,61 @@ void TstMessageFile::openErrors_data()
     QTest::newRow("writing a folder") << int(Folder) << true << 5;
     QTest::newRow("reading a FIFO without writer") << int(Fifo) << false << 5;
     QTest::newRow("writing a FIFO without reader") << int(Fifo) << true << 5;
+    QTest::newRow("reading a socket") << int(Socket) << false << 5;
+    QTest::newRow("writing a socket") << int(Socket) << true << 5;
+    QTest::newRow("reading a character device") << int(CharacterDevice) << false << 5;
+    QTest::newRow("writing a character device") << int(CharacterDevice) << true << 5;
+    QTest::newRow("reading /dev/null") << int(DevNull) << false << 5;
+    QTest::newRow("writing /dev/null") << int(DevNull) << true << 5;
     QTest::newRow("writing a read-only file, even as root") << int(ReadOnlyFile) << true << 5;
 }
 
-// A refused opening returns its number, reads nothing and changes nothing.
-void TstMessageFile::openErrors()
+// A refused opening returns its number, reads nothing and changes nothing; what is refused for
+// its type is not even opened.
+void tst_MessageFile::openErrors()
 {
     QFETCH(int, fixture);
     QFETCH(bool, writing);
     QFETCH(int, number);
     QTemporaryDir dir;
-    QString path = dir.filePath(u"message.txt"_s);
+    QString path = dir.filePath(QStringLiteral("message.txt"));
+    int socketFd = -1;
     switch (fixture) {
     case NoFile:
         break;
     case MissingFolder:
-        path = dir.filePath(u"missing/message.txt"_s);
+        path = dir.filePath(QStringLiteral("missing/message.txt"));
         break;
     case FileAsFolder:
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
-        path += u"/message.txt"_s;
+        path += QStringLiteral("/message.txt");
         break;
     case Folder:
-        QVERIFY2(QDir(dir.path()).mkdir(u"message.txt"_s), "fixture folder could not be made");
+        QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("message.txt")),
+                 "fixture folder could not be made");
         break;
     case Fifo:
         QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0,
                  "fixture FIFO could not be made");
+        break;
+    case Socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY2(size_t(name.size()) < sizeof address.sun_path, "the socket's path is too long");
+        std::copy(name.begin(), name.end(), address.sun_path);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY2(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0,
+                 "fixture socket could not be made");
+        break;
+    }
+    case CharacterDevice:
+        // The null device's numbers: harmless should it be opened after all.
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root with CAP_MKNOD");
+        break;
+    case DevNull:
+        path = QStringLiteral("/dev/null");
         break;
     case ReadOnlyFile:
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
@@ -311,83 +441,94 @@ void TstMessageFile::openErrors()
         break;
     }
     const QStringList before = entriesOf(dir.path());
-    const QByteArray content = contentOf(dir.filePath(u"message.txt"_s));
+    const QByteArray content = contentOf(dir.filePath(QStringLiteral("message.txt")));
+    // Others open /dev/null at any time, so only a node of the test's own is watched.
+    const OpenWatch watch(dir.filePath(QStringLiteral("message.txt")));
 
     QByteArray read = "left over";
     QCOMPARE(writing ? writeMessage(path, "new") : readMessage(path, read), number);
     if (!writing)
         QVERIFY2(read.isEmpty(), "a refused reading returned bytes");
-    QCOMPARE(takeErrorNumber(), 0);
+    if (socketFd != -1)
+        ::close(socketFd);
+    QVERIFY2(!(watch.isWatching() && watch.wasOpened()), "the refused file was opened");
     QCOMPARE(entriesOf(dir.path()), before);
-    QCOMPARE(contentOf(dir.filePath(u"message.txt"_s)), content);
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("message.txt"))), content);
 }
 
-void TstMessageFile::lockedByAnotherProcess_data()
+void tst_MessageFile::lockedByAnotherProcess_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("exclusive");
     QTest::addColumn<bool>("writing");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("reading while another writes") << true << false << 32;
-    QTest::newRow("writing while another writes") << true << true << 32;
-    QTest::newRow("writing while another reads") << false << true << 32;
-    QTest::newRow("reading while another reads") << false << false << 0;
+    for (const auto &[kind, name] : {std::pair(Flock, "flock"), std::pair(RecordLock, "fcntl")}) {
+        QTest::addRow("%s: reading while another writes", name) << int(kind) << true << false << 32;
+        QTest::addRow("%s: writing while another writes", name) << int(kind) << true << true << 32;
+        QTest::addRow("%s: writing while another reads", name) << int(kind) << false << true << 32;
+        QTest::addRow("%s: reading while another reads", name) << int(kind) << false << false << 0;
+    }
 }
 
-void TstMessageFile::lockedByAnotherProcess()
+// The lock is another program's: the file is left unchanged, the conflict reported as 32.
+void tst_MessageFile::lockedByAnotherProcess()
 {
+    QFETCH(int, kind);
     QFETCH(bool, exclusive);
     QFETCH(bool, writing);
     QFETCH(int, number);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
 
     QProcess holder;
-    QVERIFY2(lockElsewhere(holder, path, exclusive), "the flock process took no lock");
+    QVERIFY2(lockElsewhere(holder, path, LockKind(kind), exclusive),
+             "the other process took no lock");
     QByteArray read;
     const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
     release(holder);
     QCOMPARE(result, number);
     QCOMPARE(read, number == 0 ? QByteArray("old") : QByteArray());
     QCOMPARE(contentOf(path), QByteArray("old"));
-    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.txt")});
 }
 
-void TstMessageFile::writesThroughSymbolicLinks_data()
+void tst_MessageFile::writesThroughSymbolicLinks_data()
 {
     QTest::addColumn<QString>("targetName");
     QTest::addColumn<bool>("absolute");
     QTest::addColumn<int>("hops");
     QTest::addColumn<bool>("targetExists");
 
-    QTest::newRow("relative link") << u"real.txt"_s << false << 1 << true;
-    QTest::newRow("absolute link") << u"real.txt"_s << true << 1 << true;
-    QTest::newRow("link into a subfolder") << u"sub/real.txt"_s << false << 1 << true;
-    QTest::newRow("link to a link") << u"real.txt"_s << false << 2 << true;
-    QTest::newRow("link to a file not yet there") << u"real.txt"_s << false << 1 << false;
+    QTest::newRow("relative link") << QStringLiteral("real.txt") << false << 1 << true;
+    QTest::newRow("absolute link") << QStringLiteral("real.txt") << true << 1 << true;
+    QTest::newRow("link into a subfolder") << QStringLiteral("sub/real.txt") << false << 1 << true;
+    QTest::newRow("link to a link") << QStringLiteral("real.txt") << false << 2 << true;
+    QTest::newRow("link to a file not yet there")
+        << QStringLiteral("real.txt") << false << 1 << false;
 }
 
 // The target gets the new bytes and every link stays the link it was.
-void TstMessageFile::writesThroughSymbolicLinks()
+void tst_MessageFile::writesThroughSymbolicLinks()
 {
     QFETCH(QString, targetName);
     QFETCH(bool, absolute);
     QFETCH(int, hops);
     QFETCH(bool, targetExists);
     QTemporaryDir dir;
-    QVERIFY2(QDir(dir.path()).mkdir(u"sub"_s), "fixture folder could not be made");
+    QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("sub")), "fixture folder could not be made");
     const QString target = dir.filePath(targetName);
     if (targetExists)
         QVERIFY2(writeFile(target, pattern(300)), "fixture file could not be written");
     QStringList links;
     QString pointsTo = absolute ? target : targetName;
     for (int hop = 1; hop <= hops; ++hop) {
-        links.append(dir.filePath(u"link%1"_s.arg(hop)));
+        links.append(dir.filePath(QStringLiteral("link%1").arg(hop)));
         QVERIFY2(::symlink(QFile::encodeName(pointsTo).constData(),
                            QFile::encodeName(links.last()).constData()) == 0,
                  "fixture link could not be made");
-        pointsTo = u"link%1"_s.arg(hop);
+        pointsTo = QStringLiteral("link%1").arg(hop);
     }
 
     QCOMPARE(writeMessage(links.last(), "new"), 0);
@@ -399,7 +540,7 @@ void TstMessageFile::writesThroughSymbolicLinks()
     QCOMPARE(entriesOf(QFileInfo(target).path()).size(), targetName.contains(u'/') ? 1 : 2 + hops);
 }
 
-void TstMessageFile::keepsPermissions_data()
+void tst_MessageFile::keepsPermissions_data()
 {
     QTest::addColumn<int>("oldPermissions");
     QTest::addColumn<int>("mask");
@@ -411,13 +552,13 @@ void TstMessageFile::keepsPermissions_data()
     QTest::newRow("old file 0666 kept beyond the umask") << 0666 << 022 << 0666;
 }
 
-void TstMessageFile::keepsPermissions()
+void tst_MessageFile::keepsPermissions()
 {
     QFETCH(int, oldPermissions);
     QFETCH(int, mask);
     QFETCH(int, expected);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     if (oldPermissions >= 0) {
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
         QVERIFY2(::chmod(QFile::encodeName(path).constData(), mode_t(oldPermissions)) == 0,
@@ -431,7 +572,7 @@ void TstMessageFile::keepsPermissions()
     QCOMPARE(int(statusOf(path).st_mode & 07777), expected);
 }
 
-void TstMessageFile::writesInPlace_data()
+void tst_MessageFile::writesInPlace_data()
 {
     QTest::addColumn<bool>("hardLink");
     QTest::addColumn<bool>("otherOwner");
@@ -441,15 +582,15 @@ void TstMessageFile::writesInPlace_data()
 }
 
 // Replacing the file would split the hard links or take the file over: it is written in place.
-void TstMessageFile::writesInPlace()
+void tst_MessageFile::writesInPlace()
 {
     QFETCH(bool, hardLink);
     QFETCH(bool, otherOwner);
     if (otherOwner && ::geteuid() != 0)
         QSKIP("giving a file to another owner needs root");
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
-    const QString other = dir.filePath(u"other.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
     QVERIFY2(writeFile(path, pattern(300)), "fixture file could not be written");
     if (hardLink)
         QVERIFY2(
@@ -471,49 +612,137 @@ void TstMessageFile::writesInPlace()
     QCOMPARE(entriesOf(dir.path()).size(), hardLink ? 2 : 1);
 }
 
-void TstMessageFile::fullDiskKeepsOldFile_data()
+void tst_MessageFile::keepsGroupAndAttributes_data()
 {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<int>("writtenBeforeFault");
+    QTest::addColumn<int>("keep");
 
-    QTest::newRow("at the first full block") << 300 << TextFile::BufferSize;
-    QTest::newRow("at close") << 10 << 10;
+    QTest::newRow("another group, 0640") << int(OtherGroup);
+    QTest::newRow("a user attribute") << int(UserAttribute);
+    QTest::newRow("an access ACL") << int(AccessAcl);
+    QTest::newRow("own group in a set-group-ID folder") << int(OwnGroupInSetgidFolder);
+    QTest::newRow("no ACL from the folder's default ACL") << int(NoAclFromFolder);
 }
 
-// The old file survives a full disk whole, and no temporary file is left.
-void TstMessageFile::fullDiskKeepsOldFile()
+// The file is replaced, and the replacement has the old file's owner, group, permissions and
+// extended attributes, and nothing that a new file gets from its folder.
+void tst_MessageFile::keepsGroupAndAttributes()
 {
+    QFETCH(int, keep);
+    if (::geteuid() != 0)
+        QSKIP("giving a file a group of one's own choice needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY2(writeFile(path, pattern(300)), "fixture file could not be written");
+    switch (keep) {
+    case OtherGroup:
+        QVERIFY2(::chown(file.constData(), 0, SomeGroup) == 0 &&
+                     ::chmod(file.constData(), 0640) == 0,
+                 "fixture group could not be set");
+        break;
+    case UserAttribute:
+        QVERIFY2(::setxattr(file.constData(), "user.tag", "blau", 4, 0) == 0,
+                 "the file system takes no user attributes");
+        break;
+    case AccessAcl:
+        if (!succeeds(QStringLiteral("setfacl"),
+                      {QStringLiteral("-m"), QStringLiteral("u:65534:rw"), path}))
+            QSKIP("setfacl is missing (package acl) or the file system has no ACLs");
+        break;
+    case OwnGroupInSetgidFolder:
+        QVERIFY2(::chown(folder.constData(), 0, SomeGroup) == 0 &&
+                     ::chmod(folder.constData(), 02775) == 0,
+                 "fixture folder could not be made set-group-ID");
+        break;
+    case NoAclFromFolder:
+        if (!succeeds(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"),
+                                                  QStringLiteral("u:65534:rw"), dir.path()}))
+            QSKIP("setfacl is missing (package acl) or the file system has no ACLs");
+        break;
+    }
+    const struct stat before = statusOf(path);
+    const QMap<QByteArray, QByteArray> attributes = attributesOf(path);
+
+    QCOMPARE(writeMessage(path, "neu"), 0);
+    QCOMPARE(contentOf(path), QByteArray("neu"));
+    const struct stat after = statusOf(path);
+    QVERIFY2(after.st_ino != before.st_ino, "written in place instead of replaced");
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(attributesOf(path), attributes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.txt")});
+}
+
+void tst_MessageFile::leftoverReplacements_data()
+{
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("left by a killed save, removed") << false;
+    QTest::newRow("of a save under way, kept") << true;
+}
+
+// A save killed between naming its replacement and renaming it leaves that name; the next save
+// in the folder removes it unless a save under way holds it locked.
+void tst_MessageFile::leftoverReplacements()
+{
+    QFETCH(bool, locked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    const QString leftover = dir.filePath(QStringLiteral(".vivuradu-5eed.tmp"));
+    QVERIFY2(writeFile(path, "old") && writeFile(leftover, "new"),
+             "fixture files could not be written");
+    QFile held(leftover);
+    if (locked)
+        QVERIFY2(held.open(QIODevice::ReadOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0,
+                 "the leftover could not be locked");
+
+    QCOMPARE(writeMessage(path, "neu"), 0);
+    QCOMPARE(contentOf(path), QByteArray("neu"));
+    const QStringList left =
+        locked ? QStringList{QStringLiteral(".vivuradu-5eed.tmp"), QStringLiteral("message.txt")}
+               : QStringList{QStringLiteral("message.txt")};
+    QCOMPARE(entriesOf(dir.path()), left);
+}
+
+void tst_MessageFile::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("new file") << int(NewFile) << 10 << 112;
+    QTest::newRow("replacing with a short text") << int(Replace) << 10 << 112;
+    QTest::newRow("replacing with more than a block") << int(Replace) << 300 << 112;
+    QTest::newRow("in place, a new page needed") << int(InPlace) << 5000 << 112;
+    QTest::newRow("in place, within the old page") << int(InPlace) << 300 << 0;
+}
+
+// A full disk fails the save at close; the old file survives it whole and no file is left over.
+void tst_MessageFile::fullDiskKeepsOldFile()
+{
+    QFETCH(int, savePath);
     QFETCH(int, length);
-    QFETCH(int, writtenBeforeFault);
+    QFETCH(int, number);
     if (!privateMounts)
         QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to mount a small tmpfs");
     QTemporaryDir dir;
     TmpfsMount disk(dir.path(), "size=64k");
     QVERIFY2(disk.isMounted(), "the tmpfs could not be mounted");
-    const QString path = dir.filePath(u"message.txt"_s);
-    QVERIFY2(writeFile(path, "old text"), "fixture file could not be written");
-    fillDisk(dir.filePath(u"filler"_s));
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    const QByteArray old = savePath == NewFile ? QByteArray() : QByteArray("old text");
+    QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+    fillDisk(dir.filePath(QStringLiteral("filler")));
     QVERIFY2(QStorageInfo(dir.path()).bytesAvailable() == 0, "the tmpfs could not be filled");
     const QStringList before = entriesOf(dir.path());
 
-    TextFile file;
-    file.bind(path);
-    file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
-    int written = 0;
-    const int thrown = thrownErrorNumber([&] {
-        for (; written < length; ++written)
-            file.writeChar('n');
-        file.close();
-    });
-    QCOMPARE(thrown, 112);
-    QCOMPARE(written, writtenBeforeFault);
-    QCOMPARE(thrownErrorNumber([&] { file.close(); }), 103);
-    QCOMPARE(contentOf(path), QByteArray("old text"));
+    QCOMPARE(thrownErrorNumber([&] { writeMessage(path, pattern(length)); }), number);
+    QCOMPARE(contentOf(path), number == 0 ? pattern(length) : old);
     QCOMPARE(entriesOf(dir.path()), before);
 }
 
-void TstMessageFile::readOnlyMount_data()
+void tst_MessageFile::readOnlyMount_data()
 {
     QTest::addColumn<bool>("exists");
 
@@ -521,7 +750,7 @@ void TstMessageFile::readOnlyMount_data()
     QTest::newRow("new file") << false;
 }
 
-void TstMessageFile::readOnlyMount()
+void tst_MessageFile::readOnlyMount()
 {
     QFETCH(bool, exists);
     if (!privateMounts)
@@ -529,7 +758,7 @@ void TstMessageFile::readOnlyMount()
     QTemporaryDir dir;
     TmpfsMount disk(dir.path(), "size=64k");
     QVERIFY2(disk.isMounted(), "the tmpfs could not be mounted");
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     if (exists)
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
     QVERIFY2(disk.remountReadOnly(), "the tmpfs could not be made read-only");
@@ -542,34 +771,48 @@ void TstMessageFile::readOnlyMount()
     QCOMPARE(read, exists ? QByteArray("old") : QByteArray());
 }
 
-void TstMessageFile::otherUser_data()
+void tst_MessageFile::otherUser_data()
 {
     QTest::addColumn<int>("folderOwner");
     QTest::addColumn<int>("folderPermissions");
     QTest::addColumn<int>("fileOwner");
+    QTest::addColumn<int>("fileGroup");
     QTest::addColumn<int>("filePermissions");
     QTest::addColumn<bool>("writing");
     QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("replaced");
 
     const int root = 0;
     const int nobody = int(Nobody);
     QTest::newRow("reading a file only root may read")
-        << root << 0755 << root << 0600 << false << 5;
-    QTest::newRow("writing a file of root") << root << 0755 << root << 0644 << true << 5;
-    QTest::newRow("creating a file in a folder of root") << root << 0755 << -1 << 0 << true << 5;
+        << root << 0755 << root << root << 0600 << false << 5 << false;
+    QTest::newRow("writing a file of root")
+        << root << 0755 << root << root << 0644 << true << 5 << false;
+    QTest::newRow("creating a file in a folder of root")
+        << root << 0755 << -1 << -1 << 0 << true << 5 << false;
     QTest::newRow("writing an own file in a folder closed for writing")
-        << nobody << 0555 << nobody << 0644 << true << 0;
+        << nobody << 0555 << nobody << nobody << 0644 << true << 0 << false;
+    QTest::newRow("writing an own file of a group one is not in")
+        << nobody << 0755 << nobody << root << 0664 << true << 0 << false;
+    QTest::newRow("writing an own file that one may not read")
+        << nobody << 0755 << nobody << nobody << 0200 << true << 0 << true;
+    QTest::newRow("writing an own file that one may not read, in a folder closed for writing")
+        << nobody << 0555 << nobody << nobody << 0200 << true << 5 << false;
 }
 
-// Runs as an unprivileged user; a refusal changes nothing, a success writes in place.
-void TstMessageFile::otherUser()
+// Runs as an unprivileged user; a refusal changes nothing. A success writes in place, as the
+// folder takes no new file or a new file could not be given the old one's group; a file that may
+// not be read is replaced instead, as writing it in place needs its old bytes.
+void tst_MessageFile::otherUser()
 {
     QFETCH(int, folderOwner);
     QFETCH(int, folderPermissions);
     QFETCH(int, fileOwner);
+    QFETCH(int, fileGroup);
     QFETCH(int, filePermissions);
     QFETCH(bool, writing);
     QFETCH(int, number);
+    QFETCH(bool, replaced);
     if (::geteuid() != 0)
         QSKIP("changing to another user needs root");
     QTemporaryDir dir;
@@ -577,12 +820,12 @@ void TstMessageFile::otherUser()
                                                    QFile::ExeOwner | QFile::ReadOther |
                                                    QFile::ExeOther),
              "the test folder could not be opened to others");
-    const QString folder = dir.filePath(u"box"_s);
-    const QString path = folder + u"/message.txt"_s;
-    QVERIFY2(QDir(dir.path()).mkdir(u"box"_s), "fixture folder could not be made");
+    const QString folder = dir.filePath(QStringLiteral("box"));
+    const QString path = folder + QStringLiteral("/message.txt");
+    QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("box")), "fixture folder could not be made");
     if (fileOwner >= 0) {
         QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
-        QVERIFY2(::chown(QFile::encodeName(path).constData(), uid_t(fileOwner), gid_t(fileOwner)) ==
+        QVERIFY2(::chown(QFile::encodeName(path).constData(), uid_t(fileOwner), gid_t(fileGroup)) ==
                          0 &&
                      ::chmod(QFile::encodeName(path).constData(), mode_t(filePermissions)) == 0,
                  "fixture file could not be given away");
@@ -601,8 +844,10 @@ void TstMessageFile::otherUser()
     QCOMPARE(result, number);
     QCOMPARE(entriesOf(folder), entries);
     QCOMPARE(contentOf(path), fileOwner < 0 ? QByteArray() : number == 0 ? "new" : "old");
-    QCOMPARE(statusOf(path).st_ino, before.st_ino);
+    QCOMPARE(statusOf(path).st_ino != before.st_ino, replaced);
+    QCOMPARE(statusOf(path).st_gid, before.st_gid);
+    QCOMPARE(statusOf(path).st_mode, before.st_mode);
 }
 
-QTEST_GUILESS_MAIN(TstMessageFile)
+QTEST_GUILESS_MAIN(tst_MessageFile)
 #include "tst_messagefile.moc"

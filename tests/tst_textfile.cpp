@@ -8,16 +8,7 @@
 #include <cerrno>
 
 using namespace FileTesting;
-using namespace Qt::StringLiterals;
-
-namespace {
-
-enum Operation { AtEnd, ReadChar, WriteChar, Close };
-enum OpenMode { NotOpened, OpenedForReading, OpenedForWriting };
-
-} // namespace
-
-class TstTextFile : public QObject {
+class tst_TextFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -28,15 +19,12 @@ private Q_SLOTS:
     void readStopsAtEndOrMark();
     void writesAcrossBlocks_data();
     void writesAcrossBlocks();
-    void operationsNeedTheirMode_data();
-    void operationsNeedTheirMode();
-    void failedOpenLeavesItsNumberOnce();
     void unfinishedSaveKeepsOldFile_data();
     void unfinishedSaveKeepsOldFile();
     void readFaultRaises();
 };
 
-void TstTextFile::errorNumbers_data()
+void tst_TextFile::errorNumbers_data()
 {
     QTest::addColumn<int>("errnoValue");
     QTest::addColumn<FileTransfer>("transfer");
@@ -45,30 +33,37 @@ void TstTextFile::errorNumbers_data()
 
     const auto read = FileTransfer::Read;
     const auto write = FileTransfer::Write;
-    QTest::newRow("ENOENT: file not found") << ENOENT << read << 2 << u"Datei nicht gefunden"_s;
+    QTest::newRow("ENOENT: file not found")
+        << ENOENT << read << 2 << QStringLiteral("Datei nicht gefunden");
     QTest::newRow("ENOTDIR: folder on the path missing")
-        << ENOTDIR << read << 3 << u"Ungültiger Dateiname"_s;
+        << ENOTDIR << read << 3 << QStringLiteral("Ungültiger Dateiname");
     QTest::newRow("EMFILE: process out of handles")
-        << EMFILE << read << 4 << u"Zu viele geöffnete Dateien"_s;
+        << EMFILE << read << 4 << QStringLiteral("Zu viele geöffnete Dateien");
     QTest::newRow("ENFILE: system out of handles")
-        << ENFILE << write << 4 << u"Zu viele geöffnete Dateien"_s;
-    QTest::newRow("EACCES: no permission") << EACCES << write << 5 << u"Dateizugriff verweigert"_s;
+        << ENFILE << write << 4 << QStringLiteral("Zu viele geöffnete Dateien");
+    QTest::newRow("EACCES: no permission")
+        << EACCES << write << 5 << QStringLiteral("Dateizugriff verweigert");
     QTest::newRow("EPERM: operation not permitted")
-        << EPERM << write << 5 << u"Dateizugriff verweigert"_s;
+        << EPERM << write << 5 << QStringLiteral("Dateizugriff verweigert");
     QTest::newRow("EISDIR: folder chosen as file")
-        << EISDIR << read << 5 << u"Dateizugriff verweigert"_s;
-    QTest::newRow("EROFS: read-only file system") << EROFS << write << 19 << u"E/A-Fehler 19"_s;
+        << EISDIR << read << 5 << QStringLiteral("Dateizugriff verweigert");
+    QTest::newRow("EROFS: read-only file system")
+        << EROFS << write << 19 << QStringLiteral("E/A-Fehler 19");
     QTest::newRow("EWOULDBLOCK: locked by another")
-        << EWOULDBLOCK << read << 32 << u"E/A-Fehler 32"_s;
-    QTest::newRow("ENOSPC: disk full") << ENOSPC << write << 112 << u"E/A-Fehler 112"_s;
-    QTest::newRow("EDQUOT: quota used up") << EDQUOT << write << 112 << u"E/A-Fehler 112"_s;
-    QTest::newRow("EIO while reading: read fault") << EIO << read << 30 << u"E/A-Fehler 30"_s;
-    QTest::newRow("EIO while writing: write fault") << EIO << write << 29 << u"E/A-Fehler 29"_s;
+        << EWOULDBLOCK << read << 32 << QStringLiteral("E/A-Fehler 32");
+    QTest::newRow("ENOSPC: disk full")
+        << ENOSPC << write << 112 << QStringLiteral("E/A-Fehler 112");
+    QTest::newRow("EDQUOT: quota used up")
+        << EDQUOT << write << 112 << QStringLiteral("E/A-Fehler 112");
+    QTest::newRow("EIO while reading: read fault")
+        << EIO << read << 30 << QStringLiteral("E/A-Fehler 30");
+    QTest::newRow("EIO while writing: write fault")
+        << EIO << write << 29 << QStringLiteral("E/A-Fehler 29");
     QTest::newRow("ELOOP: passed on as it is")
         << ELOOP << read << ELOOP << QStringLiteral("E/A-Fehler %1").arg(ELOOP);
 }
 
-void TstTextFile::errorNumbers()
+void tst_TextFile::errorNumbers()
 {
     QFETCH(int, errnoValue);
     QFETCH(FileTransfer, transfer);
@@ -82,16 +77,15 @@ void TstTextFile::errorNumbers()
     QCOMPARE(EInOutError::messageFor(number), message);
 }
 
-void TstTextFile::endTestConsumesNothing()
+void tst_TextFile::endTestConsumesNothing()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"ab.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("ab.txt"));
     QVERIFY2(writeFile(path, "ab"), "fixture file could not be written");
 
     TextFile file;
     file.bind(path);
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.openForReading(), 0);
     QVERIFY2(!file.atEnd(), "a file with two bytes reported its end at once");
     QVERIFY2(!file.atEnd(), "a second end test consumed the first byte");
     QCOMPARE(file.readChar(), 'a');
@@ -101,7 +95,7 @@ void TstTextFile::endTestConsumesNothing()
     file.close();
 }
 
-void TstTextFile::readStopsAtEndOrMark_data()
+void tst_TextFile::readStopsAtEndOrMark_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("expected");
@@ -121,18 +115,17 @@ void TstTextFile::readStopsAtEndOrMark_data()
 }
 
 // Reads until the end test answers true; then readChar keeps answering the mark without moving.
-void TstTextFile::readStopsAtEndOrMark()
+void tst_TextFile::readStopsAtEndOrMark()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     QVERIFY2(writeFile(path, content), "fixture file could not be written");
 
     TextFile file;
     file.bind(path);
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.openForReading(), 0);
     QByteArray read;
     while (!file.atEnd() && read.size() <= content.size())
         read.append(file.readChar());
@@ -143,7 +136,7 @@ void TstTextFile::readStopsAtEndOrMark()
     file.close();
 }
 
-void TstTextFile::writesAcrossBlocks_data()
+void tst_TextFile::writesAcrossBlocks_data()
 {
     QTest::addColumn<int>("length");
 
@@ -154,86 +147,23 @@ void TstTextFile::writesAcrossBlocks_data()
     QTest::newRow("300 bytes") << 300;
 }
 
-void TstTextFile::writesAcrossBlocks()
+void tst_TextFile::writesAcrossBlocks()
 {
     QFETCH(int, length);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
 
     TextFile file;
     file.bind(path);
-    file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
+    QCOMPARE(file.createForWriting(), 0);
     for (const char c : pattern(length))
         file.writeChar(c);
     file.close();
     QCOMPARE(contentOf(path), pattern(length));
-    QCOMPARE(entriesOf(dir.path()), QStringList{u"message.txt"_s});
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.txt")});
 }
 
-void TstTextFile::operationsNeedTheirMode_data()
-{
-    QTest::addColumn<int>("openMode");
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<int>("number");
-
-    QTest::newRow("end test on a closed file") << int(NotOpened) << int(AtEnd) << 104;
-    QTest::newRow("reading a file open for writing")
-        << int(OpenedForWriting) << int(ReadChar) << 104;
-    QTest::newRow("writing a closed file") << int(NotOpened) << int(WriteChar) << 105;
-    QTest::newRow("writing a file open for reading")
-        << int(OpenedForReading) << int(WriteChar) << 105;
-    QTest::newRow("closing a closed file") << int(NotOpened) << int(Close) << 103;
-}
-
-void TstTextFile::operationsNeedTheirMode()
-{
-    QFETCH(int, openMode);
-    QFETCH(int, operation);
-    QFETCH(int, number);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
-    QVERIFY2(writeFile(path, "old"), "fixture file could not be written");
-
-    TextFile file;
-    file.bind(path);
-    if (openMode == OpenedForReading)
-        file.openForReading();
-    else if (openMode == OpenedForWriting)
-        file.createForWriting();
-    QCOMPARE(takeErrorNumber(), 0);
-    const int thrown = thrownErrorNumber([&] {
-        switch (operation) {
-        case AtEnd:
-            file.atEnd();
-            break;
-        case ReadChar:
-            file.readChar();
-            break;
-        case WriteChar:
-            file.writeChar('x');
-            break;
-        case Close:
-            file.close();
-            break;
-        }
-    });
-    QCOMPARE(thrown, number);
-    QCOMPARE(takeErrorNumber(), 0);
-}
-
-void TstTextFile::failedOpenLeavesItsNumberOnce()
-{
-    QTemporaryDir dir;
-    TextFile file;
-    file.bind(dir.filePath(u"missing.txt"_s));
-    file.openForReading();
-    QCOMPARE(takeErrorNumber(), 2);
-    QCOMPARE(takeErrorNumber(), 0);
-    QCOMPARE(thrownErrorNumber([&] { file.readChar(); }), 104);
-}
-
-void TstTextFile::unfinishedSaveKeepsOldFile_data()
+void tst_TextFile::unfinishedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QByteArray>("old");
 
@@ -242,19 +172,18 @@ void TstTextFile::unfinishedSaveKeepsOldFile_data()
 }
 
 // A save given up without close (an exception unwinding) leaves the folder as it was.
-void TstTextFile::unfinishedSaveKeepsOldFile()
+void tst_TextFile::unfinishedSaveKeepsOldFile()
 {
     QFETCH(QByteArray, old);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"message.txt"_s);
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
     if (!old.isNull())
         QVERIFY2(writeFile(path, old), "fixture file could not be written");
     const QStringList before = entriesOf(dir.path());
     {
         TextFile file;
         file.bind(path);
-        file.createForWriting();
-        QCOMPARE(takeErrorNumber(), 0);
+        QCOMPARE(file.createForWriting(), 0);
         for (const char c : pattern(300))
             file.writeChar(c);
     }
@@ -263,16 +192,14 @@ void TstTextFile::unfinishedSaveKeepsOldFile()
 }
 
 // Reading /proc/self/mem at offset 0 fails with EIO: the unmapped first page.
-void TstTextFile::readFaultRaises()
+void tst_TextFile::readFaultRaises()
 {
     TextFile file;
-    file.bind(u"/proc/self/mem"_s);
-    file.openForReading();
-    if (takeErrorNumber() != 0)
+    file.bind(QStringLiteral("/proc/self/mem"));
+    if (file.openForReading() != 0)
         QSKIP("/proc/self/mem cannot be opened here, so no read fault can be caused");
     QCOMPARE(thrownErrorNumber([&] { file.atEnd(); }), 30);
-    QCOMPARE(takeErrorNumber(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstTextFile)
+QTEST_GUILESS_MAIN(tst_TextFile)
 #include "tst_textfile.moc"

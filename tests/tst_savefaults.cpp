@@ -1,0 +1,267 @@
+// Saves in a child process into which strace injects a failing call (savechild), or which is
+// killed at random moments (forked): the old file stays whole or the new one is whole, and no other
+// file is left behind.
+#include "files/messagefile.h"
+#include "filetesting.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace FileTesting;
+namespace {
+
+const QString SaveChild = QStringLiteral(SAVE_CHILD);
+
+// Saves run alternately; the old text is the longer, so that the in-place path has to cut.
+const QByteArray OldText = pattern(300, 'a');
+const QByteArray NewText = pattern(200, 'A');
+
+// Rounds of the kill test per save path: enough to land in every step of a save many times.
+constexpr int KillRounds = 200;
+// The longest wait for a child's next save or its end.
+constexpr int ChildTimeoutMs = 30000;
+
+// A forked child that saves the new and the old text in turn until it is killed, and writes a
+// byte to a pipe after each save; forked rather than started, as a start costs more than a save.
+class SavingChild {
+public:
+    explicit SavingChild(const QString &path)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == -1)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            for (bool other = false;; other = !other) {
+                try {
+                    if (writeMessage(path, other ? OldText : NewText) != 0)
+                        ::_exit(1);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                if (::write(ends[1], "s", 1) != 1)
+                    ::_exit(3);
+            }
+        }
+        ::close(ends[1]);
+        saved = ends[0];
+    }
+    ~SavingChild()
+    {
+        kill();
+        if (saved != -1)
+            ::close(saved);
+    }
+    SavingChild(const SavingChild &) = delete;
+    SavingChild &operator=(const SavingChild &) = delete;
+
+    // Waits, bounded, for the end of the next save.
+    bool waitForSave()
+    {
+        pollfd ready = {saved, POLLIN, 0};
+        char byte = 0;
+        return pid > 0 && ::poll(&ready, 1, ChildTimeoutMs) == 1 && ::read(saved, &byte, 1) == 1;
+    }
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int saved = -1;
+};
+
+QStringList entriesAfter(SavePath savePath)
+{
+    return savePath == InPlace
+               ? QStringList{QStringLiteral("message.txt"), QStringLiteral("other.txt")}
+               : QStringList{QStringLiteral("message.txt")};
+}
+
+} // namespace
+
+class tst_SaveFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void injectedFaultKeepsOldFile_data();
+    void injectedFaultKeepsOldFile();
+    void killedSaveLeavesOldOrNew_data();
+    void killedSaveLeavesOldOrNew();
+
+private:
+    bool canTrace = false;
+    // Mounts made by the tests stay in a mount namespace of this process and its children.
+    bool privateMounts = false;
+};
+
+void tst_SaveFaults::initTestCase()
+{
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QVERIFY2(QFileInfo(SaveChild).isExecutable(), qPrintable(SaveChild));
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+    canTrace = strace.waitForFinished() && strace.exitStatus() == QProcess::NormalExit &&
+               strace.exitCode() == 0;
+}
+
+void tst_SaveFaults::injectedFaultKeepsOldFile_data()
+{
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("new file: writing fails")
+        << int(NewFile) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("new file: syncing fails")
+        << int(NewFile) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("new file: naming fails")
+        << int(NewFile) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("replacing: writing fails")
+        << int(Replace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("replacing: syncing fails")
+        << int(Replace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("replacing: naming beside the file fails")
+        << int(Replace) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("replacing: renaming fails")
+        << int(Replace) << QStringLiteral("rename,renameat,renameat2") << QStringLiteral("EIO")
+        << 200 << 29;
+    QTest::newRow("in place: no room for a longer text")
+        << int(InPlace) << QStringLiteral("fallocate") << QStringLiteral("ENOSPC") << 5000 << 112;
+    QTest::newRow("in place: writing fails")
+        << int(InPlace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("in place: syncing fails, the old bytes go back")
+        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("in place: syncing a longer text fails, the old bytes go back")
+        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 500 << 29;
+    QTest::newRow("in place: cutting fails, the old bytes go back")
+        << int(InPlace) << QStringLiteral("ftruncate") << QStringLiteral("EIO") << 200 << 29;
+}
+
+// The first of the named calls fails; the save reports it and leaves the folder as it was.
+void tst_SaveFaults::injectedFaultKeepsOldFile()
+{
+    QFETCH(int, savePath);
+    QFETCH(QString, calls);
+    QFETCH(QString, error);
+    QFETCH(int, length);
+    QFETCH(int, number);
+    if (!canTrace)
+        QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    const QByteArray old = savePath == NewFile ? QByteArray() : OldText;
+    QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+    const QStringList before = entriesOf(dir.path());
+
+    QProcess child;
+    child.start(QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:error=%2:when=1").arg(calls, error), SaveChild, path,
+                 QString::fromLatin1(pattern(length, 'A'))});
+    QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the save did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), number);
+    QCOMPARE(contentOf(path), old);
+    QCOMPARE(entriesOf(dir.path()), before);
+}
+
+void tst_SaveFaults::killedSaveLeavesOldOrNew_data()
+{
+    QTest::addColumn<int>("savePath");
+
+    QTest::newRow("replacing") << int(Replace);
+    QTest::newRow("in place") << int(InPlace);
+}
+
+// A child saves the new and the old text in turn; it is killed at a random moment within two
+// saves, timed by the last one. The file then holds one of the texts whole; in place the new text
+// may be followed by the rest of the old one, when the kill fell before the cut. A save after it
+// finds the file as usual.
+void tst_SaveFaults::killedSaveLeavesOldOrNew()
+{
+    QFETCH(int, savePath);
+    QList<QByteArray> whole = {OldText, NewText};
+    if (savePath == InPlace)
+        whole.append(NewText + OldText.mid(NewText.size()));
+    QTemporaryDir dir;
+    // On a tmpfs where it can be mounted: syncs cost nothing there, and the rounds go faster.
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const bool mounted =
+        privateMounts && ::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID, "size=1m") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    });
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    int leftovers = 0;
+    for (int round = 0; round < KillRounds; ++round) {
+        for (const QString &entry : entriesOf(dir.path()))
+            QVERIFY2(QFile::remove(dir.filePath(entry)), "the last round's file stays");
+        QVERIFY2(makeSavePath(SavePath(savePath), path, OldText),
+                 "fixture file could not be written");
+
+        SavingChild child(path);
+        QVERIFY2(child.waitForSave(), "the child saved nothing");
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(child.waitForSave(), "the child saved once only");
+        const qint64 killAt = QRandomGenerator::global()->bounded(2 * timer.nsecsElapsed());
+        timer.restart();
+        while (timer.nsecsElapsed() < killAt) {
+        }
+        child.kill();
+
+        const QByteArray content = contentOf(path);
+        QVERIFY2(
+            whole.contains(content),
+            qPrintable(QStringLiteral("round %1 left %2 bytes").arg(round).arg(content.size())));
+        if (savePath == InPlace)
+            QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
+        // Killed between naming the replacement and renaming it, the child leaves that name;
+        // it holds a whole text, and the next save removes it.
+        for (const QString &entry : entriesOf(dir.path())) {
+            if (!entriesAfter(SavePath(savePath)).contains(entry)) {
+                QVERIFY2(entry.startsWith(QStringLiteral(".vivuradu-")), qPrintable(entry));
+                QVERIFY2(whole.contains(contentOf(dir.filePath(entry))), "a partial leftover");
+                ++leftovers;
+            }
+        }
+        QCOMPARE(writeMessage(path, OldText), 0);
+        QCOMPARE(contentOf(path), OldText);
+        QCOMPARE(entriesOf(dir.path()), entriesAfter(SavePath(savePath)));
+    }
+    if (savePath == Replace)
+        qInfo("%d of %d kills fell between naming the replacement and renaming it", leftovers,
+              KillRounds);
+}
+
+QTEST_GUILESS_MAIN(tst_SaveFaults)
+#include "tst_savefaults.moc"
