@@ -230,9 +230,9 @@ qsizetype TRichEdit::room() const
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
-    // QTextEdit merges plain typing into one undo step. A key whose text the rule would change is
-    // handled in an edit block of its own, so that the correction joins the key's own step and
-    // not the typing before it.
+    // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
+    // cut is handled in an edit block of its own, so that the correction joins the key's own step
+    // and not the typing before it.
     const QString typed = event->text();
     if (admitted(typed) == typed && countedLength(typed) <= room()) {
         QTextEdit::keyPressEvent(event);
