@@ -5,9 +5,9 @@
 // again as the same text.
 #include "editor/unit1.h"
 #include "filetesting.h"
-#include "platform/application.h"
 #include "platform/codepage.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -203,8 +203,6 @@ class tst_EditorSequences : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void everyStepKeepsTheRules_data();
     void everyStepKeepsTheRules();
 };
@@ -246,5 +244,5 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     }
 }
 
-QTEST_MAIN(tst_EditorSequences)
+KESTA_TEST_MAIN(tst_EditorSequences)
 #include "tst_editorsequences.moc"

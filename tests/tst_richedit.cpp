@@ -2,9 +2,9 @@
 // character that the message file cannot store and read back becomes '?', and only what fits
 // under 255 (a line break counting two) stays, as one undo step.
 #include "editor/unit1.h"
-#include "platform/application.h"
 #include "platform/codepage.h"
 #include "platform/richedit.h"
+#include "testmain.h"
 #include "widgettesting.h"
 
 #include <QAction>
@@ -120,8 +120,6 @@ class tst_RichEdit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setUpApplication(*qApp); }
-
     void everyWayIn_data();
     void everyWayIn();
     void inputMethodReplacingAt255_data();
@@ -367,5 +365,5 @@ void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-QTEST_MAIN(tst_RichEdit)
+KESTA_TEST_MAIN(tst_RichEdit)
 #include "tst_richedit.moc"

@@ -1,0 +1,17 @@
+// The main() of the widget tests: each runs under the program's own application object, so the
+// tests see its German texts, its hint timing and icon, and the backstop in notify() that shows
+// an exception escaping an event in the error box.
+#pragma once
+
+#include "platform/application.h"
+
+#include <QTest>
+
+#define KESTA_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TApplication application(argc, argv);                                                      \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
