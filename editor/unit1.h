@@ -72,8 +72,8 @@ public:
     TSaveDialog Savetxt1;
 
 public Q_SLOTS:
-    // Refreshes the counter from the editor's text length; a length above 255 raises
-    // ERangeError and leaves the counter as it was.
+    // Refreshes the counter from the editor's text length; a length above 255, which the
+    // editor's own limit keeps out, raises ERangeError and leaves the counter as it was.
     void Aktual();
 
 private Q_SLOTS:

@@ -51,18 +51,4 @@ QString toUnicode(QByteArrayView bytes)
     return text;
 }
 
-QString restricted(QStringView text)
-{
-    // A character beyond the 16-bit range arrives as a surrogate pair and becomes one '?'.
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        result.append(contains(c) ? c : QChar(Substitute));
-    }
-    return result;
-}
-
 } // namespace CodePage

@@ -20,7 +20,4 @@ QByteArray fromUnicode(QStringView text);
 // Each byte to its character.
 QString toUnicode(QByteArrayView bytes);
 
-// The text with every character outside the code page replaced by '?'.
-QString restricted(QStringView text);
-
 } // namespace CodePage

@@ -5,21 +5,67 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
 
+bool isBreak(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
 // How many characters a piece of the document's raw text stands for: a break counts two.
 qsizetype countedLength(QStringView raw)
 {
-    return raw.size() + raw.count(QChar::ParagraphSeparator) + raw.count(QChar::LineSeparator);
+    return raw.size() + std::count_if(raw.begin(), raw.end(), isBreak);
 }
 
-bool isPrintable(QStringView typed)
+// Whether the message file stores the character and reads it back as it was: not NUL and
+// Ctrl-Z, which end the text when it is read, nor a lone CR or LF, which is read as a line break.
+bool storable(QChar c)
 {
-    return !typed.isEmpty() && typed.front() >= u' ' && typed.front() != u'\x7f';
+    return CodePage::contains(c) && c != u'\0' && c != u'\x1a' && c != u'\r' && c != u'\n';
+}
+
+// The text composed, with every character other than a line break that the message file cannot
+// store made one '?' (a character beyond the 16-bit range, which arrives as a surrogate pair, too).
+QString admitted(QStringView text)
+{
+    const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+    QString result;
+    result.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar c = composed[i];
+        if (c.isHighSurrogate() && i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
+            ++i;
+        result.append(isBreak(c) || storable(c) ? c : QChar(CodePage::Substitute));
+    }
+    return result;
+}
+
+// A drop or paste of files from a file manager: their addresses are no message text.
+bool onlyFileAddresses(const QMimeData *source)
+{
+    const QList<QUrl> urls = source->urls();
+    return !urls.isEmpty() &&
+           std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+qsizetype commonPrefix(QStringView a, QStringView b)
+{
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+qsizetype commonSuffix(QStringView a, QStringView b)
+{
+    return std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin();
 }
 
 } // namespace
@@ -42,7 +88,8 @@ TRichEdit::TRichEdit(QWidget *parent)
                      colours.brush(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
 
-    connect(this, &QTextEdit::textChanged, this, &TRichEdit::changed);
+    // Every change of the text, whatever made it, ends in the document's contentsChanged.
+    connect(document(), &QTextDocument::contentsChanged, this, &TRichEdit::admitChange);
 }
 
 QString TRichEdit::text() const
@@ -102,71 +149,110 @@ void TRichEdit::clearText()
     Dispatch::raisePending();
 }
 
-QString TRichEdit::fitting(QStringView text) const
+void TRichEdit::admitChange()
 {
-    QString normalised = text.toString();
-    normalised.replace(LineBreak, QStringLiteral("\n"));
-    normalised.replace(u'\r', u'\n');
-    normalised = CodePage::restricted(normalised);
-    if (MaxLength <= 0)
-        return normalised;
-
-    const qsizetype selected = countedLength(textCursor().selection().toRawText());
-    qsizetype room = MaxLength - (textLength() - selected);
-    qsizetype taken = 0;
-    for (const QChar c : std::as_const(normalised)) {
-        room -= c == u'\n' ? LineBreak.size() : 1;
-        if (room < 0)
-            break;
-        ++taken;
+    if (Admitting)
+        return;
+    {
+        const QScopedValueRollback<bool> admitting(Admitting, true);
+        const bool corrected = admit();
+        const QString raw = document()->toRawText();
+        if (corrected && raw == Admitted) {
+            dropEmptyStep();
+            return;
+        }
+        Admitted = raw;
+        if (corrected)
+            ensureCursorVisible();
     }
-    return normalised.left(taken);
+    Q_EMIT changed();
 }
 
-void TRichEdit::insertLimited(QStringView text)
+bool TRichEdit::admit()
 {
-    const QString fit = fitting(text);
-    if (fit.isEmpty())
+    // What came is what lies between the parts that stayed as they were at either end. Where the
+    // same characters came as stood beside them, it is taken to end at the caret, as an insertion
+    // leaves it.
+    const QString raw = document()->toRawText();
+    const qsizetype suffix =
+        std::min(commonSuffix(raw, Admitted), raw.size() - textCursor().position());
+    const qsizetype prefix =
+        commonPrefix(QStringView(raw).chopped(suffix), QStringView(Admitted).chopped(suffix));
+    // The character before may compose with what came, as an 'e' with a combining accent does.
+    const qsizetype start = prefix > 0 ? prefix - 1 : prefix;
+    const QStringView came = QStringView(raw).sliced(start, raw.size() - suffix - start);
+    QString kept = admitted(came);
+    if (MaxLength > 0) {
+        // What does not fit goes from the end of what came, a line break with both characters.
+        qsizetype excess =
+            countedLength(raw) - countedLength(came) + countedLength(kept) - MaxLength;
+        while (excess > 0 && kept.size() > prefix - start) {
+            excess -= countedLength(QStringView(kept).last(1));
+            kept.chop(1);
+        }
+    }
+    if (kept == came)
+        return false;
+
+    // Only what differs is replaced, so that the caret stays where the change left it.
+    const qsizetype head = commonPrefix(kept, came);
+    const qsizetype tail =
+        commonSuffix(QStringView(kept).sliced(head), QStringView(came).sliced(head));
+    QTextCursor correction(document());
+    correction.joinPreviousEditBlock();
+    correction.setPosition(int(start + head));
+    correction.setPosition(int(start + came.size() - tail), QTextCursor::KeepAnchor);
+    correction.insertText(kept.sliced(head, kept.size() - head - tail));
+    correction.endEditBlock();
+    return true;
+}
+
+void TRichEdit::dropEmptyStep()
+{
+    // The last undo step is the change together with its correction, which left the text as it
+    // was. Undone, it leaves nothing for redo; anything else is put back as it was.
+    if (!document()->isUndoAvailable())
         return;
-    insertPlainText(fit);
-    ensureCursorVisible();
+    document()->undo();
+    if (document()->toRawText() == Admitted)
+        document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+    else
+        document()->redo();
+}
+
+qsizetype TRichEdit::room() const
+{
+    if (MaxLength <= 0)
+        return std::numeric_limits<qsizetype>::max();
+    return MaxLength - countedLength(document()->toRawText()) +
+           countedLength(textCursor().selection().toRawText());
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        insertLimited(u"\n");
-        event->accept();
-    } else if (isPrintable(event->text()) &&
-               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        insertLimited(event->text());
-        event->accept();
-    } else {
+    // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
+    // cut is handled in an edit block of its own, so that the correction joins the key's own step
+    // and not the typing before it.
+    const QString typed = event->text();
+    if (admitted(typed) == typed && countedLength(typed) <= room()) {
         QTextEdit::keyPressEvent(event);
-    }
-}
-
-void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
-{
-    if (event->commitString().isEmpty()) {
-        QTextEdit::inputMethodEvent(event);
         return;
     }
-    QInputMethodEvent limited(event->preeditString(), event->attributes());
-    limited.setCommitString(fitting(event->commitString()), event->replacementStart(),
-                            event->replacementLength());
-    QTextEdit::inputMethodEvent(&limited);
+    QTextCursor step(document());
+    step.beginEditBlock();
+    QTextEdit::keyPressEvent(event);
+    step.endEditBlock();
 }
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText();
+    return source->hasText() && !onlyFileAddresses(source);
 }
 
 void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText())
-        insertLimited(source->text());
+    if (canInsertFromMimeData(source))
+        QTextEdit::insertFromMimeData(source);
 }
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const

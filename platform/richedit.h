@@ -1,13 +1,21 @@
 // The message editor control: a multi-line plain-text box with a character limit, as a classic
 // 8-bit rich-text edit box behaves. Its text is handed out with every line break as the pair
 // CR LF, and the limit counts a line break as those two characters, so what the user can type
-// is exactly what the counter counts and the message file stores. Only characters of the
-// message's code page go in: any other typed, pasted or dropped character becomes '?', and
-// formatting is never taken in. Enter inserts a line break, Tab moves the focus on, there is no
-// context menu, and the selection is hidden while the box has no focus.
+// is exactly what the counter counts and the message file stores. Enter inserts a line break,
+// Tab moves the focus on, there is no context menu, and the selection is hidden while the box
+// has no focus.
 //
-// `changed` is the box's change event: it fires after every change of the text, and when an
-// update bracket closes.
+// One rule holds for whatever enters the box, however it comes (typed with any modifiers, an
+// input-method commit, a paste from the clipboard or the X selection, a drop, undo and redo, or
+// the program setting the text): after every change of the document, what the change brought is
+// composed (NFC), each character that the message file cannot store and read back as it was
+// becomes '?', and the end of it that does not fit under the limit is taken out again, whole
+// line breaks only. The correction joins the change's own undo step; a change taken out entirely
+// leaves no undo step behind. Formatting is never taken in, and a drop or paste that carries only
+// file addresses inserts nothing.
+//
+// `changed` is the box's change event: it fires after every change of the text, once the rule has
+// been applied, and when an update bracket closes.
 #pragma once
 
 #include <QTextEdit>
@@ -18,7 +26,7 @@ class TRichEdit : public QTextEdit {
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
 
-    // The most characters the user can type or paste; 0 for no limit.
+    // The most characters the box holds; 0 for no limit.
     void setMaxLength(int maxLength) { MaxLength = maxLength; }
 
     // The whole text, each line break as CR LF.
@@ -27,8 +35,8 @@ public:
     // The length of text(): a line break counts two.
     qsizetype textLength() const { return text().size(); }
 
-    // Replaces the whole text; like a zero-terminated string, it ends at the first NUL. Setting
-    // the text the box already holds does nothing.
+    // Replaces the whole text, as far as it fits; like a zero-terminated string, it ends at the
+    // first NUL. Setting the text the box already holds does nothing.
     void setText(const QString &text);
 
     // Empties the lines inside an update bracket: the box is not redrawn until they are gone,
@@ -55,19 +63,25 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    // The part of `text` that fits under the limit at the caret, whole line breaks only, with
-    // line breaks in any form made one '\n' and every character outside the code page a '?'.
-    QString fitting(QStringView text) const;
+    // Applies the rule to the document's last change and reports the change.
+    void admitChange();
 
-    // Inserts text at the caret, replacing the selection, as far as it fits; when nothing fits,
-    // the box stays as it was, selection included.
-    void insertLimited(QStringView text);
+    // Applies the rule to what came since the text was last admitted; true when it changed it.
+    bool admit();
+
+    // Takes back the undo step of a change that the rule took out entirely.
+    void dropEmptyStep();
+
+    // How many characters typed at the caret still fit, the selection being replaced.
+    qsizetype room() const;
 
     int MaxLength = 0;
+    bool Admitting = false;
+    // The text as the rule last left it, the document's raw form.
+    QString Admitted;
 };

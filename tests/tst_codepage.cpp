@@ -9,8 +9,6 @@ private Q_SLOTS:
     void everyByteRoundTrips();
     void charactersToBytes_data();
     void charactersToBytes();
-    void restrictedReplacesForeignCharacters_data();
-    void restrictedReplacesForeignCharacters();
 };
 
 void tst_CodePage::everyByteRoundTrips()
@@ -45,24 +43,6 @@ void tst_CodePage::charactersToBytes()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(CodePage::fromUnicode(text), bytes);
-}
-
-void tst_CodePage::restrictedReplacesForeignCharacters_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("code page text unchanged")
-        << QStringLiteral("Grüße €5") << QStringLiteral("Grüße €5");
-    QTest::newRow("greek letter") << QStringLiteral("aΩb") << QStringLiteral("a?b");
-    QTest::newRow("emoji is one question mark") << QStringLiteral("a😀b") << QStringLiteral("a?b");
-    QTest::newRow("cjk") << QStringLiteral("日本") << QStringLiteral("??");
-}
-
-void tst_CodePage::restrictedReplacesForeignCharacters()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(CodePage::restricted(text), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CodePage)

@@ -29,7 +29,6 @@ private Q_SLOTS:
     void openLoadsFile();
     void openFailureShowsOwnMessage_data();
     void openFailureShowsOwnMessage();
-    void openedTextLongerThanCounterAllowsIsRangeError();
     void saveWritesBytes_data();
     void saveWritesBytes();
     void saveFailureShowsOwnMessage_data();
@@ -122,6 +121,19 @@ void tst_FileCommands::openLoadsFile_data()
         << QByteArray("ab\0cd", 5) << QStringLiteral("ab") << QStringLiteral("2");
     QTest::newRow("lone LF becomes a line break")
         << QByteArray("a\nb") << QStringLiteral("a\r\nb") << QStringLiteral("4");
+    // A lone CR or LF is one byte on disk but a line break of two characters in the editor:
+    // the editor takes as much of the text as fits, whole line breaks only.
+    QTest::newRow("200 lone LFs load as the 127 line breaks that fit")
+        << QByteArray(200, '\n') << QStringLiteral("\r\n").repeated(127) << QStringLiteral("254");
+    QTest::newRow("lines of a Unix text file load as far as they fit")
+        << QByteArray("a\n").repeated(128) << QStringLiteral("a\r\n").repeated(85)
+        << QStringLiteral("255");
+    QTest::newRow("CR LF split at byte 255 leaves the break out")
+        << QByteArray(254, 'a') + "\r\n"
+        << QString(254, u'a') << QStringLiteral("254");
+    QTest::newRow("lone CR at byte 255 after 253 characters fits")
+        << QByteArray(253, 'a') + "\r" << QString(253, u'a') + QStringLiteral("\r\n")
+        << QStringLiteral("255");
 }
 
 void tst_FileCommands::openLoadsFile()
@@ -171,27 +183,6 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
     QCOMPARE(form.Editor1->text(), QStringLiteral("bleibt"));
     QCOMPARE(form.Zeich->text(), QStringLiteral("6"));
-    QCOMPARE(QApplication::focusWidget(), form.Zeich);
-}
-
-void tst_FileCommands::openedTextLongerThanCounterAllowsIsRangeError()
-{
-    // 200 lone LFs are 200 bytes on disk but 200 line breaks, 400 characters, in the editor.
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lf.txt"));
-    QVERIFY(writeFile(path, QByteArray(200, '\n')));
-    Dialogs dialogs(path);
-    TForm1 form;
-    showActive(form);
-    form.Editor1->setText(QStringLiteral("abc"));
-    form.Zeich->setFocus();
-    form.ffnen1->trigger();
-    QCOMPARE(dialogs.boxes.size(), 1);
-    QVERIFY2(dialogs.boxes.first().endsWith(QStringLiteral("|Fehler bei Bereichsprüfung.")),
-             qPrintable(dialogs.boxes.first()));
-    // The command stopped where the text was set: the counter keeps the "0" of the clearing
-    // and the focus stays where it was.
-    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
     QCOMPARE(QApplication::focusWidget(), form.Zeich);
 }
 

@@ -134,7 +134,9 @@ void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
     showActive(form);
     type(form.Editor1, QStringLiteral("abc"));
 
-    // 200 lone line feeds from outside are held as 200 line breaks: 400 characters counted.
+    // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
+    // breaks are 400 characters for the counter.
+    form.Editor1->setMaxLength(0);
     form.Editor1->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});

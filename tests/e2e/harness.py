@@ -128,19 +128,20 @@ class Desktop:
     def active_window(self):
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 
-    def clipboard(self):
-        out = self.run("xclip", "-selection", "clipboard", "-o", check=False)
+    def clipboard(self, selection="clipboard"):
+        out = self.run("xclip", "-selection", selection, "-o", check=False)
         return out.stdout if out.returncode == 0 else None
 
-    def set_clipboard(self, text):
-        """Puts text on the clipboard from another program (xclip stays as its owner)."""
-        process = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
+    def set_clipboard(self, text, selection="clipboard"):
+        """Puts text on the clipboard (or the primary selection) from another program (xclip
+        stays as its owner)."""
+        process = subprocess.Popen(["xclip", "-selection", selection, "-i", "-quiet"],
                                    env=self.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         process.stdin.write(text.encode())
         process.stdin.close()
         self.processes.append(process)
-        wait_until(lambda: self.clipboard() == text, what="the clipboard")
+        wait_until(lambda: self.clipboard(selection) == text, what=f"the {selection} selection")
 
     def screenshot(self, path, window=None):
         self.run("import", "-window", window or "root", path)

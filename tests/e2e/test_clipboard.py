@@ -26,6 +26,13 @@ class Clipboard(DesktopTestCase):
         self.program.wait_counter("16")
         self.assertEqual(self.program.editor_text(), "> Text von außen")
 
+    def test_middle_click_pastes_primary_selection_within_the_rules(self):
+        self.desktop.set_clipboard("ж€" + "a" * 300, selection="primary")
+        box = self.program.find("Textfeld", "text").queryComponent().getExtents(0)
+        self.desktop.run("xdotool", "mousemove", str(box.x + 20), str(box.y + 20), "click", "2")
+        self.program.wait_counter("255")
+        self.assertEqual(self.program.editor_text(), "?€" + "a" * 253)
+
     def test_cut_then_delete_keeps_clipboard(self):
         self.desktop.type("weg damit")
         self.program.wait_counter("9")

@@ -80,23 +80,28 @@ class Files(DesktopTestCase):
         self.desktop.type("!")
         self.program.wait_counter("12")
 
-    def test_range_error_shows_error_box_titled_after_program(self):
-        # 200 lone LFs are held as 200 line breaks: 400 characters for the counter.
+    def test_open_lf_only_file_loads_what_fits(self):
+        # 300 bytes of Unix lines: the first 255 are read, and each lone LF is a line break of
+        # two characters, so the editor takes the 36 lines and the 3 letters that fit.
         source = self.path("zeilen.txt")
         with open(source, "wb") as file:
-            file.write(b"\n" * 200)
+            file.write(b"Zeile\n" * 50)
         self.desktop.key("alt+d", "f")
         self.choose_file("Öffnen", source)
-        self.desktop.wait_window("vivuradu")
-        self.assertIsNotNone(self.program.find("Fehler bei Bereichsprüfung.", "label"))
-        self.desktop.key("Return")
-        self.desktop.wait_no_window("vivuradu")
-        # The program goes on: the editor can be emptied and typed into.
-        self.desktop.key("alt+b", "l")
-        self.program.wait_counter("0")
-        self.desktop.type("ok")
-        self.program.wait_counter("2")
-
+        self.program.wait_counter("255")
+        self.assertEqual(self.program.editor_text(), "Zeile\n" * 36 + "Zei")
+        # A further key is refused quietly; Backspace at the end shows that it was handled.
+        self.desktop.type("x")
+        self.desktop.key("ctrl+End", "BackSpace")
+        self.program.wait_counter("254")
+        self.assertEqual(self.program.editor_text(), "Zeile\n" * 36 + "Ze")
+        self.assertEqual(self.desktop.windows("vivuradu"), [])
+        target = self.path("gespeichert.txt")
+        self.desktop.key("alt+d", "s")
+        self.choose_file("Speichern unter", target)
+        wait_until(lambda: os.path.exists(target), what="the saved file")
+        wait_until(lambda: len(self.read(target)) == 254, what="the whole text saved")
+        self.assertEqual(self.read(target), b"Zeile\r\n" * 36 + b"Ze")
 
 if __name__ == "__main__":
     unittest.main()

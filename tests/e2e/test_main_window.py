@@ -43,6 +43,26 @@ class MainWindow(DesktopTestCase):
         self.program.wait_counter("7")
         self.assertEqual(self.program.editor_text(), "Grüße €")
 
+    def test_keys_with_super_or_ctrl_alt_keep_the_limit_and_code_page(self):
+        # Super with letters outside the code page shows what a save stores.
+        self.desktop.key("super+Cyrillic_zhe", "super+EuroSign", "super+Greek_alpha")
+        self.program.wait_counter("3")
+        self.assertEqual(self.program.editor_text(), "?€?")
+        self.desktop.key("ctrl+a", "BackSpace")
+        self.program.wait_counter("0")
+        self.desktop.set_clipboard("a" * 255)
+        self.desktop.key("alt+b", "e")
+        self.program.wait_counter("255")
+        self.desktop.key("super+b", "ctrl+alt+1", "super+KP_1", "ctrl+alt+b")
+        # Keys are handled in order: once Backspace is, the keys before it were too.
+        self.desktop.key("BackSpace")
+        self.program.wait_counter("254")
+        self.assertEqual(self.program.editor_text(), "a" * 254)
+        self.desktop.key("super+b")
+        self.program.wait_counter("255")
+        self.assertEqual(self.program.editor_text(), "a" * 254 + "b")
+        self.assertEqual(self.desktop.windows("vivuradu"), [])
+
     def test_beenden_ends_at_once_with_exit_code_0(self):
         self.desktop.type("ungespeichert")
         self.program.wait_counter("13")

@@ -1,0 +1,369 @@
+// The editor's one rule for text that enters it, over every way in: what comes is composed, each
+// character that the message file cannot store and read back becomes '?', and only what fits
+// under 255 (a line break counting two) stays, as one undo step.
+#include "editor/unit1.h"
+#include "platform/codepage.h"
+#include "platform/richedit.h"
+#include "testmain.h"
+#include "widgettesting.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using namespace WidgetTesting;
+
+namespace {
+
+enum class Way { Key, MetaKey, CtrlAltKey, CtrlKey, InputMethod, PasteCommand, PasteKey, Drop };
+
+struct WayName {
+    Way way;
+    const char *name;
+};
+
+const WayName Ways[] = {
+    {Way::Key, "key"},
+    {Way::MetaKey, "Super+key"},
+    {Way::CtrlAltKey, "Ctrl+Alt+key"},
+    {Way::CtrlKey, "Ctrl+key"},
+    {Way::InputMethod, "input method"},
+    {Way::PasteCommand, "paste command"},
+    {Way::PasteKey, "Ctrl+V"},
+    {Way::Drop, "drop"},
+};
+
+void sendKey(TRichEdit *editor, const QString &text, Qt::KeyboardModifiers modifiers)
+{
+    if (text == u"\r" || text == u"\n")
+        QTest::keyClick(editor, Qt::Key_Return, modifiers);
+    else
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text, modifiers);
+}
+
+void drop(TRichEdit *editor, QMimeData *data)
+{
+    const QPoint at = editor->cursorRect().center();
+    QWidget *target = editor->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+}
+
+void enter(TForm1 &form, Way way, const QString &text)
+{
+    TRichEdit *editor = form.Editor1;
+    switch (way) {
+    case Way::Key:
+        sendKey(editor, text, Qt::NoModifier);
+        break;
+    case Way::MetaKey:
+        sendKey(editor, text, Qt::MetaModifier);
+        break;
+    case Way::CtrlAltKey:
+        sendKey(editor, text, Qt::ControlModifier | Qt::AltModifier);
+        break;
+    case Way::CtrlKey:
+        sendKey(editor, text, Qt::ControlModifier);
+        break;
+    case Way::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(editor, &commit);
+        break;
+    }
+    case Way::PasteCommand:
+        QGuiApplication::clipboard()->setText(text);
+        form.Einfgen1->trigger();
+        break;
+    case Way::PasteKey:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Way::Drop: {
+        QMimeData data;
+        data.setText(text);
+        drop(editor, &data);
+        break;
+    }
+    }
+}
+
+// The editor holding `before` with the caret at its end, or its last character selected.
+void prepare(TRichEdit *editor, const QString &before, bool selectLast)
+{
+    editor->setText(before);
+    editor->moveCursor(QTextCursor::End);
+    if (selectLast)
+        editor->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+}
+
+// What the user sees is what a save stores, and the counter shows its size.
+void verifyShownIsStored(const TForm1 &form)
+{
+    const QString text = form.Editor1->text();
+    const QByteArray saved = CodePage::fromUnicode(text);
+    QVERIFY2(CodePage::toUnicode(saved) == text, qPrintable(text));
+    QVERIFY2(saved.size() <= 255, qPrintable(QString::number(saved.size())));
+    QCOMPARE(form.Zeich->text(), QString::number(saved.size()));
+}
+
+} // namespace
+
+class tst_RichEdit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyWayIn_data();
+    void everyWayIn();
+    void inputMethodReplacingAt255_data();
+    void inputMethodReplacingAt255();
+    void combiningMarkComposesWithCharacterBefore_data();
+    void combiningMarkComposesWithCharacterBefore();
+    void fileAddressesAreNoText_data();
+    void fileAddressesAreNoText();
+    void refusedKeysLeaveTypingAsOneUndoStep();
+};
+
+void tst_RichEdit::everyWayIn_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectLast");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString a254(254, u'a');
+    const QString a255(255, u'a');
+    struct Row {
+        const char *tag;
+        QString before;
+        bool selectLast;
+        QString input;
+        QString expected;
+    };
+    // Each row holds for every way in; a selection is replaced by what comes.
+    const Row rows[] = {
+        {"letter into an empty editor", QString(), false, QStringLiteral("b"), QStringLiteral("b")},
+        {"letter at 254", a254, false, QStringLiteral("b"), a254 + u'b'},
+        {"letter at 255 is refused", a255, false, QStringLiteral("b"), a255},
+        {"letter over a selection at 255", a255, true, QStringLiteral("b"), a254 + u'b'},
+        {"foreign letters become ?", QString(), false, QStringLiteral("ж€α"),
+         QStringLiteral("?€?")},
+        {"foreign letter at 255 is refused", a255, false, QStringLiteral("ж"), a255},
+        {"foreign letter over a selection at 255", a255, true, QStringLiteral("ж"), a254 + u'?'},
+        {"zero width joiner becomes ?", QString(), false, QStringLiteral("\u200D"),
+         QStringLiteral("?")},
+        {"zero width joiner at 255 is refused", a255, false, QStringLiteral("\u200D"), a255},
+        {"soft hyphen is a code page character", a254, false, QStringLiteral("\u00AD"),
+         a254 + u'\u00AD'},
+        {"private use character becomes ?", QString(), false, QStringLiteral("\uE000"),
+         QStringLiteral("?")},
+        {"text led by a tab keeps it", QString(), false, QStringLiteral("\tab"),
+         QStringLiteral("\tab")},
+        {"text led by a tab at 254 keeps the tab", a254, false, QStringLiteral("\tab"),
+         a254 + u'\t'},
+        {"NUL becomes ?", QString(), false, QStringLiteral("ab").append(QChar(u'\0')).append(u"cd"),
+         QStringLiteral("ab?cd")},
+        {"Ctrl-Z character becomes ?", QString(), false,
+         QStringLiteral("ab\x1A"
+                        "cd"),
+         QStringLiteral("ab?cd")},
+        {"e with combining acute is composed", QString(), false, QStringLiteral("e\u0301"),
+         QStringLiteral("é")},
+        {"composed e fits at 254", a254, false, QStringLiteral("e\u0301"), a254 + u'é'},
+        {"composed e over a selection at 255", a255, true, QStringLiteral("e\u0301"), a254 + u'é'},
+        {"combining mark without a base becomes ?", QString(), false, QStringLiteral("\u0301"),
+         QStringLiteral("?")},
+        {"emoji surrogate pair is one ?", QString(), false, QStringLiteral("😀"),
+         QStringLiteral("?")},
+        {"emoji at 254 is one ?", a254, false, QStringLiteral("😀"), a254 + u'?'},
+        {"emoji at 255 is refused", a255, false, QStringLiteral("😀"), a255},
+        {"lone LF is a line break", QStringLiteral("a"), false, QStringLiteral("\n"),
+         QStringLiteral("a\r\n")},
+        {"lone CR is a line break", QStringLiteral("a"), false, QStringLiteral("\r"),
+         QStringLiteral("a\r\n")},
+        {"line break at 253 fits", QString(253, u'a'), false, QStringLiteral("\n"),
+         QString(253, u'a') + QStringLiteral("\r\n")},
+        {"line break at 254 is refused", a254, false, QStringLiteral("\n"), a254},
+        {"line break over a selection at 255 is refused", a255, true, QStringLiteral("\r"), a254},
+    };
+    for (const WayName &way : Ways) {
+        for (const Row &row : rows) {
+            // Ctrl alone is for shortcuts: QTextEdit takes only format characters with it, and a
+            // line break comes with the Return key alone.
+            const bool formatCharacter = row.input.front().category() == QChar::Other_Format;
+            if (way.way == Way::CtrlKey && !formatCharacter)
+                continue;
+            // A line break comes from the Return key alone.
+            const bool lineBreak = row.input == u"\n" || row.input == u"\r";
+            if (way.way != Way::Key && way.way <= Way::CtrlKey && lineBreak)
+                continue;
+            // A drop goes in where it is dropped and leaves the selection as it is.
+            if (way.way == Way::Drop && row.selectLast)
+                continue;
+            QTest::addRow("%s: %s", way.name, row.tag)
+                << int(way.way) << row.before << row.selectLast << row.input << row.expected;
+        }
+    }
+    QTest::addRow("Ctrl+key: letter is a shortcut, no text")
+        << int(Way::CtrlKey) << QString() << false << QStringLiteral("b") << QString();
+    QTest::addRow("paste command: CR LF pair is one line break")
+        << int(Way::PasteCommand) << QString() << false << QStringLiteral("a\r\nb")
+        << QStringLiteral("a\r\nb");
+    QTest::addRow("paste command: CR LF never split at 254")
+        << int(Way::PasteCommand) << QString(253, u'a') << false << QStringLiteral("b\r\nc")
+        << QString(253, u'a') + u'b';
+    QTest::addRow("drop: Unix lines as far as they fit")
+        << int(Way::Drop) << QString() << false << QStringLiteral("a\n").repeated(128)
+        << QStringLiteral("a\r\n").repeated(85);
+    QTest::addRow("input method: emoji and letters as far as they fit")
+        << int(Way::InputMethod) << QString(252, u'a') << false << QStringLiteral("😀b😀c")
+        << QString(252, u'a') + QStringLiteral("?b?");
+}
+
+void tst_RichEdit::everyWayIn()
+{
+    QFETCH(int, way);
+    QFETCH(QString, before);
+    QFETCH(bool, selectLast);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    Dialogs boxes;
+    TForm1 form;
+    showActive(form);
+    prepare(form.Editor1, before, selectLast);
+
+    enter(form, Way(way), input);
+
+    QCOMPARE(form.Editor1->text(), expected);
+    verifyShownIsStored(form);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+
+    // The entry is one undo step, or none when nothing went in.
+    QTextDocument *document = form.Editor1->document();
+    if (expected == before) {
+        QVERIFY2(!document->isUndoAvailable(), "a refused entry left an undo step");
+        return;
+    }
+    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.Editor1->text(), before);
+    QVERIFY2(!document->isUndoAvailable(), "the entry took more than one undo step");
+    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(form.Editor1->text(), expected);
+    verifyShownIsStored(form);
+}
+
+void tst_RichEdit::inputMethodReplacingAt255_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("expectedEnd");
+    QTest::newRow("one letter for one") << QStringLiteral("b") << QStringLiteral("ab");
+    QTest::newRow("two letters for one: the first fits")
+        << QStringLiteral("bc") << QStringLiteral("ab");
+    QTest::newRow("foreign letter for one") << QStringLiteral("ж") << QStringLiteral("a?");
+    QTest::newRow("decomposed letter for one") << QStringLiteral("e\u0301") << QStringLiteral("aé");
+}
+
+void tst_RichEdit::inputMethodReplacingAt255()
+{
+    QFETCH(QString, commit);
+    QFETCH(QString, expectedEnd);
+    Dialogs boxes;
+    TForm1 form;
+    showActive(form);
+    prepare(form.Editor1, QString(255, u'a'), false);
+    QInputMethodEvent replacing;
+    replacing.setCommitString(commit, -1, 1);
+    QApplication::sendEvent(form.Editor1, &replacing);
+    QCOMPARE(form.Editor1->text(), QString(253, u'a') + expectedEnd);
+    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
+    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+}
+
+void tst_RichEdit::combiningMarkComposesWithCharacterBefore_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("key") << int(Way::Key);
+    QTest::newRow("input method") << int(Way::InputMethod);
+    QTest::newRow("paste") << int(Way::PasteCommand);
+}
+
+void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
+{
+    QFETCH(int, way);
+    Dialogs boxes;
+    TForm1 form;
+    showActive(form);
+    prepare(form.Editor1, QString(254, u'a') + u'e', false);
+    enter(form, Way(way), QStringLiteral("\u0301"));
+    QCOMPARE(form.Editor1->text(), QString(254, u'a') + u'é');
+    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
+    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+}
+
+void tst_RichEdit::fileAddressesAreNoText_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("dropped") << false;
+    QTest::newRow("pasted") << true;
+}
+
+void tst_RichEdit::fileAddressesAreNoText()
+{
+    QFETCH(bool, pasted);
+    Dialogs boxes;
+    TForm1 form;
+    showActive(form);
+    prepare(form.Editor1, QStringLiteral("Text"), false);
+    auto *files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/nachricht.txt")),
+                    QUrl::fromLocalFile(QStringLiteral("/tmp/b.sms"))});
+    files->setText(QStringLiteral("file:///tmp/nachricht.txt\nfile:///tmp/b.sms"));
+    if (pasted) {
+        QGuiApplication::clipboard()->setMimeData(files);
+        form.Einfgen1->trigger();
+    } else {
+        drop(form.Editor1, files);
+        delete files;
+    }
+    QCOMPARE(form.Editor1->text(), QStringLiteral("Text"));
+    QVERIFY(!form.Editor1->document()->isUndoAvailable());
+
+    // A link from a browser is text: its address goes in.
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/"))});
+    link.setText(QStringLiteral(" https://example.org/"));
+    drop(form.Editor1, &link);
+    QCOMPARE(form.Editor1->text(), QStringLiteral("Text https://example.org/"));
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+}
+
+void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
+{
+    Dialogs boxes;
+    TForm1 form;
+    showActive(form);
+    prepare(form.Editor1, QString(250, u'a'), false);
+    type(form.Editor1, QStringLiteral("bcdef"));
+    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
+    sendKey(form.Editor1, QStringLiteral("x"), Qt::MetaModifier);
+    sendKey(form.Editor1, QStringLiteral("ж"), Qt::NoModifier);
+    QTest::keyClick(form.Editor1, Qt::Key_Return);
+    QCOMPARE(form.Editor1->text(), QString(250, u'a') + QStringLiteral("bcdef"));
+    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.Editor1->text(), QString(250, u'a'));
+    QCOMPARE(form.Zeich->text(), QStringLiteral("250"));
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+}
+
+KESTA_TEST_MAIN(tst_RichEdit)
+#include "tst_richedit.moc"
