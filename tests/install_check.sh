@@ -37,6 +37,9 @@ expect_file() {
 
 expect_file bin/vivuradu
 [ -x "$prefix/bin/vivuradu" ] || fail "bin/vivuradu is not executable"
+# The clipboard keeper lies where the installed program looks for it.
+expect_file libexec/vivuradu/clipboard-keeper
+[ -x "$prefix/libexec/vivuradu/clipboard-keeper" ] || fail "the clipboard keeper is not executable"
 expect_file "share/applications/$id.desktop"
 expect_file "share/metainfo/$id.metainfo.xml"
 expect_file "share/icons/hicolor/scalable/apps/$id.svg"
