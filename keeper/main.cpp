@@ -1,9 +1,11 @@
-// clipboard-keeper: keeps the editor's copied text on the X clipboard after the editor has ended,
-// on desktops that run no clipboard manager. The editor starts it on its way out with the text,
-// UTF-8 with LF line breaks, on standard input. It takes the CLIPBOARD selection with a window of
-// its own and serves the text until another program takes the clipboard or the display goes away,
-// and then ends. Where a clipboard manager runs (an owner of CLIPBOARD_MANAGER exists), the
-// editor's toolkit hands the text over to it, and the keeper ends at once.
+// clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard after the editor
+// has ended, on desktops that run no clipboard manager. The editor starts it on its way out with
+// the text, UTF-8 with LF line breaks, on standard input and the window through which it owns the
+// clipboard as argument. The keeper takes the CLIPBOARD selection with a window of its own,
+// unless another program has set the clipboard since, serves the text until another program
+// takes the clipboard or the display goes away, and then ends. Where a clipboard manager runs
+// (an owner of CLIPBOARD_MANAGER exists), the editor's toolkit hands the text over to it, and
+// the keeper ends at once.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +31,7 @@ template <typename T> Reply<T> reply(T *pointer)
 }
 
 struct Atoms {
-    xcb_atom_t clipboard, manager, targets, utf8, string, textPlainUtf8;
+    xcb_atom_t clipboard, manager, targets, timestamp, utf8, string, textPlainUtf8;
 };
 
 xcb_atom_t intern(xcb_connection_t *connection, std::string_view name)
@@ -71,16 +73,20 @@ std::string latin1(std::string_view utf8)
 // Answers one request for the clipboard's contents; a target the keeper does not offer is
 // refused with the property None.
 void answer(xcb_connection_t *connection, const Atoms &atoms, const std::string &text,
-            const xcb_selection_request_event_t &request)
+            xcb_timestamp_t since, const xcb_selection_request_event_t &request)
 {
     // A requestor of the old kind names no property: the target then serves as one.
     const xcb_atom_t property =
         request.property == XCB_ATOM_NONE ? request.target : request.property;
     xcb_atom_t answered = property;
     if (request.target == atoms.targets) {
-        const std::array offered{atoms.targets, atoms.utf8, atoms.string, atoms.textPlainUtf8};
+        const std::array offered{atoms.targets, atoms.timestamp, atoms.utf8, atoms.string,
+                                 atoms.textPlainUtf8};
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
                             XCB_ATOM_ATOM, 32, offered.size(), offered.data());
+    } else if (request.target == atoms.timestamp) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                            XCB_ATOM_INTEGER, 32, 1, &since);
     } else if (request.target == atoms.utf8 || request.target == atoms.textPlainUtf8) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
                             request.target, 8, static_cast<std::uint32_t>(text.size()),
@@ -105,13 +111,28 @@ void answer(xcb_connection_t *connection, const Atoms &atoms, const std::string 
     xcb_flush(connection);
 }
 
+// The server's time now, as the clipboard's owner must name it: the time stamp of a change of
+// a property of the window.
+xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, 0, nullptr);
+    xcb_flush(connection);
+    while (const auto event = reply(xcb_wait_for_event(connection))) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t *>(event.get())->time;
+    }
+    return XCB_CURRENT_TIME;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     // Lets a file system that the editor was started in be unmounted while the keeper runs.
-    if (chdir("/") != 0)
+    if (chdir("/") != 0 || argc != 2)
         return EXIT_FAILURE;
+    const auto program = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 10));
 
     std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     if (text.size() > MaxTextBytes) {
@@ -119,15 +140,16 @@ int main()
         return EXIT_FAILURE;
     }
 
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connected(
         xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    xcb_connection_t *connection = owned.get();
+    xcb_connection_t *connection = connected.get();
     if (xcb_connection_has_error(connection))
         return EXIT_FAILURE;
 
     const Atoms atoms{intern(connection, "CLIPBOARD"),
                       intern(connection, "CLIPBOARD_MANAGER"),
                       intern(connection, "TARGETS"),
+                      intern(connection, "TIMESTAMP"),
                       intern(connection, "UTF8_STRING"),
                       XCB_ATOM_STRING,
                       intern(connection, "text/plain;charset=utf-8")};
@@ -136,9 +158,16 @@ int main()
 
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(connection, window, atoms.clipboard, XCB_CURRENT_TIME);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &events);
+    const xcb_timestamp_t since = serverTime(connection, window);
+    // The editor's window is gone once it has ended; any other owner set the clipboard later.
+    const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
+    if (owner != program && owner != XCB_WINDOW_NONE)
+        return EXIT_SUCCESS;
+    xcb_set_selection_owner(connection, window, atoms.clipboard, since);
     if (selectionOwner(connection, atoms.clipboard) != window)
         return EXIT_FAILURE;
 
@@ -148,7 +177,7 @@ int main()
         case XCB_SELECTION_CLEAR:
             return EXIT_SUCCESS;
         case XCB_SELECTION_REQUEST:
-            answer(connection, atoms, text,
+            answer(connection, atoms, text, since,
                    *reinterpret_cast<const xcb_selection_request_event_t *>(event.get()));
             break;
         default:

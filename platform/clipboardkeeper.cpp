@@ -8,10 +8,13 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -30,6 +33,31 @@ QString keeperProgram()
             return candidate.absoluteFilePath();
     }
     return {};
+}
+
+// The window through which this program owns the X clipboard, asked of the server rather than
+// of Qt's record, which may not have seen yet that another program took the clipboard; none
+// when another program owns it.
+xcb_window_t clipboardWindow()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return XCB_WINDOW_NONE;
+    xcb_connection_t *connection = x11->connection();
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 9, "CLIPBOARD"), nullptr),
+        &std::free);
+    if (!atom)
+        return XCB_WINDOW_NONE;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom),
+                                      nullptr),
+        &std::free);
+    // Every window of a connection has an id from the connection's own range.
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    if (!owner || (owner->owner & ~setup->resource_id_mask) != setup->resource_id_base)
+        return XCB_WINDOW_NONE;
+    return owner->owner;
 }
 
 // Runs `program` with `arguments` in a session of its own, with the signal settings of a fresh
@@ -63,11 +91,11 @@ void spawn(const QString &program, const QList<QByteArray> &arguments, int input
     posix_spawn_file_actions_destroy(&actions);
 }
 
-// The X11 keeper reads the text from a pipe, so that it is never on disk nor in the process
-// list. The text goes into the pipe before the keeper starts, and a message is far smaller than
-// a pipe holds: the write never blocks, and a keeper that ends without reading cannot raise
-// SIGPIPE here.
-void startKeeper(const QString &program, const QByteArray &text)
+// The X11 keeper learns the window that owns the clipboard, and reads the text from a pipe, so that
+// it is never on disk nor in the process list. The text goes into the pipe before the keeper
+// starts, and a message is far smaller than a pipe holds: the write never blocks, and a keeper that
+// ends without reading cannot raise SIGPIPE here.
+void startKeeper(const QString &program, xcb_window_t window, const QByteArray &text)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -76,7 +104,7 @@ void startKeeper(const QString &program, const QByteArray &text)
         ::write(ends[1], text.constData(), static_cast<size_t>(text.size())) == text.size();
     ::close(ends[1]);
     if (written)
-        spawn(program, {}, ends[0]);
+        spawn(program, {QByteArray::number(window)}, ends[0]);
     ::close(ends[0]);
 }
 
@@ -91,8 +119,9 @@ void keepClipboardAfterExit()
     const QString platform = QGuiApplication::platformName();
     if (platform == u"xcb") {
         const QString keeper = keeperProgram();
-        if (!keeper.isEmpty())
-            startKeeper(keeper, text);
+        const xcb_window_t window = clipboardWindow();
+        if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
+            startKeeper(keeper, window, text);
     } else if (platform == u"wayland") {
         // wl-copy takes the text from its arguments: from standard input it would buffer it in a
         // file below /tmp.

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import BINARY, DesktopTestCase, wait_until
+from harness import BINARY, DesktopTestCase, shared_desktop, wait_until
 
 PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 # The keeper lies next to the program in the build tree, where the program looks for it first.
@@ -68,10 +68,13 @@ class KeeperTestCase(DesktopTestCase):
 class KeeperWithoutClipboardManager(KeeperTestCase):
     def test_text_outlives_the_program_until_another_program_copies(self):
         self.copy_and_quit("Grüße €\nbis gleich", "19")
+        # The keeper takes over a moment after the program has ended.
+        wait_until(lambda: self.desktop.clipboard() == "Grüße €\nbis gleich",
+                   what="the text after the program ended")
         self.assertEqual(len(self.keepers()), 1)
-        self.assertEqual(self.desktop.clipboard(), "Grüße €\nbis gleich")
         self.assertEqual(self.clipboard_as("TARGETS").split(),
-                         ["TARGETS", "UTF8_STRING", "STRING", "text/plain;charset=utf-8"])
+                         ["TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING",
+                          "text/plain;charset=utf-8"])
         self.assertEqual(self.clipboard_as("text/plain;charset=utf-8"), "Grüße €\nbis gleich")
         # STRING is Latin-1, which has no euro sign.
         latin1 = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "STRING"],
@@ -99,6 +102,7 @@ class KeeperWithClipboardManager(KeeperTestCase):
     def setUp(self):
         manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
                                    stdout=subprocess.PIPE, text=True)
+        self.addCleanup(manager.stdout.close)
         self.addCleanup(manager.wait)
         self.addCleanup(manager.terminate)
         self.assertEqual(manager.stdout.readline().strip(), "ready")
@@ -108,6 +112,45 @@ class KeeperWithClipboardManager(KeeperTestCase):
         self.copy_and_quit("dem Verwalter", "13")
         wait_until(lambda: not self.keepers(), what="the keeper to end")
         self.assertEqual(self.desktop.clipboard(), "dem Verwalter")
+
+
+class KeeperAlone(unittest.TestCase):
+    """The keeper started by the test, as the program starts it: the window through which the
+    program owned the clipboard as argument, the text on standard input."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = shared_desktop()
+
+    def clipboard_owner(self):
+        from Xlib import display
+        connection = display.Display(self.desktop.env["DISPLAY"])
+        try:
+            return connection.get_selection_owner(connection.intern_atom("CLIPBOARD")).id
+        finally:
+            connection.close()
+
+    def keep(self, window, text):
+        keeper = subprocess.run([KEEPER, str(window)], env=self.desktop.env, input=text.encode(),
+                                timeout=15)
+        self.assertEqual(keeper.returncode, 0)
+
+    def test_leaves_a_clipboard_that_another_program_set_since(self):
+        self.desktop.set_clipboard("später gesetzt")
+        self.keep(self.clipboard_owner() + 1, "früher kopiert")
+        self.assertEqual(self.desktop.clipboard(), "später gesetzt")
+
+    def test_steps_aside_for_a_clipboard_manager(self):
+        manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
+                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(manager.stdout.close)
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.terminate)
+        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        self.desktop.set_clipboard("vom Programm")
+        owner = self.clipboard_owner()
+        self.keep(owner, "vom Programm")
+        self.assertEqual(self.clipboard_owner(), owner)
 
 
 class KeeperWhenTheDisplayEnds(unittest.TestCase):
@@ -145,9 +188,9 @@ class KeeperWhenTheDisplayEnds(unittest.TestCase):
                    .stdout == "bis zum Ende", what="the copied text")
         xdotool("key", "--delay", "30", "shift+Tab", "space")
         self.assertEqual(program.wait(15), 0)
+        wait_until(lambda: subprocess.run(clipboard, env=env, capture_output=True, text=True)
+                   .stdout == "bis zum Ende", what="the text after the program ended")
         self.assertEqual(len(processes(KEEPER, f"DISPLAY={display}")), 1)
-        self.assertEqual(subprocess.run(clipboard, env=env, capture_output=True, text=True)
-                         .stdout, "bis zum Ende")
 
         xvfb.terminate()
         xvfb.wait(15)
