@@ -42,14 +42,26 @@ def processes(executable, environment_entry):
     return found
 
 
+def read_clipboard(env, target="UTF8_STRING"):
+    """The X clipboard's contents as this target, as text (bytes for STRING), or None when
+    nobody offers them. A request that reaches a program in the moment it ends is never
+    answered, and xclip would wait for ever: such a read gives up after a while."""
+    try:
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target], env=env,
+                             capture_output=True, timeout=5)
+    except subprocess.TimeoutExpired:
+        return None
+    if out.returncode != 0:
+        return None
+    return out.stdout if target == "STRING" else out.stdout.decode()
+
+
 class KeeperTestCase(DesktopTestCase):
     def keepers(self):
         return processes(KEEPER, f"DISPLAY={self.desktop.env['DISPLAY']}")
 
-    def clipboard_as(self, target):
-        out = self.desktop.run("xclip", "-selection", "clipboard", "-o", "-t", target,
-                               check=False)
-        return out.stdout if out.returncode == 0 else None
+    def clipboard(self, target="UTF8_STRING"):
+        return read_clipboard(self.desktop.env, target)
 
     def copy_and_quit(self, text, counter):
         """Types the text, copies it with Kopieren and ends the program with B&eenden."""
@@ -60,7 +72,7 @@ class KeeperTestCase(DesktopTestCase):
             self.desktop.type(line)
         self.program.wait_counter(counter)
         self.program.click("Kopieren")
-        wait_until(lambda: self.desktop.clipboard() == text, what="the copied text")
+        wait_until(lambda: self.clipboard() == text, what="the copied text")
         self.desktop.key("alt+d", "e")
         self.assertEqual(self.program.wait_exit(), 0)
 
@@ -69,33 +81,31 @@ class KeeperWithoutClipboardManager(KeeperTestCase):
     def test_text_outlives_the_program_until_another_program_copies(self):
         self.copy_and_quit("Grüße €\nbis gleich", "19")
         # The keeper takes over a moment after the program has ended.
-        wait_until(lambda: self.desktop.clipboard() == "Grüße €\nbis gleich",
+        wait_until(lambda: self.clipboard() == "Grüße €\nbis gleich",
                    what="the text after the program ended")
         self.assertEqual(len(self.keepers()), 1)
-        self.assertEqual(self.clipboard_as("TARGETS").split(),
+        self.assertEqual(self.clipboard("TARGETS").split(),
                          ["TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING",
                           "text/plain;charset=utf-8"])
-        self.assertEqual(self.clipboard_as("text/plain;charset=utf-8"), "Grüße €\nbis gleich")
+        self.assertEqual(self.clipboard("text/plain;charset=utf-8"), "Grüße €\nbis gleich")
         # STRING is Latin-1, which has no euro sign.
-        latin1 = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "STRING"],
-                                env=self.desktop.env, capture_output=True).stdout
-        self.assertEqual(latin1, "Grüße ?\nbis gleich".encode("latin-1"))
-        self.assertIsNone(self.clipboard_as("text/html"), "a target that is not offered")
+        self.assertEqual(self.clipboard("STRING"), "Grüße ?\nbis gleich".encode("latin-1"))
+        self.assertIsNone(self.clipboard("text/html"), "a target that is not offered")
 
         self.desktop.set_clipboard("von woanders")
         wait_until(lambda: not self.keepers(), what="the keeper to end")
-        self.assertEqual(self.desktop.clipboard(), "von woanders")
+        self.assertEqual(self.clipboard(), "von woanders")
 
     def test_nothing_is_kept_when_another_program_owns_the_clipboard(self):
         self.desktop.type("nur getippt")
         self.program.wait_counter("11")
         self.program.click("Kopieren")
-        wait_until(lambda: self.desktop.clipboard() == "nur getippt", what="the copied text")
+        wait_until(lambda: self.clipboard() == "nur getippt", what="the copied text")
         self.desktop.set_clipboard("fremd")
         self.desktop.key("alt+d", "e")
         self.assertEqual(self.program.wait_exit(), 0)
         self.assertEqual(self.keepers(), [])
-        self.assertEqual(self.desktop.clipboard(), "fremd")
+        self.assertEqual(self.clipboard(), "fremd")
 
 
 class KeeperWithClipboardManager(KeeperTestCase):
@@ -111,7 +121,7 @@ class KeeperWithClipboardManager(KeeperTestCase):
     def test_manager_takes_the_text_and_nothing_is_left_behind(self):
         self.copy_and_quit("dem Verwalter", "13")
         wait_until(lambda: not self.keepers(), what="the keeper to end")
-        self.assertEqual(self.desktop.clipboard(), "dem Verwalter")
+        self.assertEqual(self.clipboard(), "dem Verwalter")
 
 
 class KeeperAlone(unittest.TestCase):
@@ -138,7 +148,7 @@ class KeeperAlone(unittest.TestCase):
     def test_leaves_a_clipboard_that_another_program_set_since(self):
         self.desktop.set_clipboard("später gesetzt")
         self.keep(self.clipboard_owner() + 1, "früher kopiert")
-        self.assertEqual(self.desktop.clipboard(), "später gesetzt")
+        self.assertEqual(read_clipboard(self.desktop.env), "später gesetzt")
 
     def test_steps_aside_for_a_clipboard_manager(self):
         manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
@@ -183,13 +193,11 @@ class KeeperWhenTheDisplayEnds(unittest.TestCase):
         xdotool("windowfocus", "--sync", window)
         xdotool("type", "--delay", "30", "bis zum Ende")
         xdotool("key", "--delay", "30", "Tab", "Tab", "space")
-        clipboard = ["xclip", "-selection", "clipboard", "-o"]
-        wait_until(lambda: subprocess.run(clipboard, env=env, capture_output=True, text=True)
-                   .stdout == "bis zum Ende", what="the copied text")
+        wait_until(lambda: read_clipboard(env) == "bis zum Ende", what="the copied text")
         xdotool("key", "--delay", "30", "shift+Tab", "space")
         self.assertEqual(program.wait(15), 0)
-        wait_until(lambda: subprocess.run(clipboard, env=env, capture_output=True, text=True)
-                   .stdout == "bis zum Ende", what="the text after the program ended")
+        wait_until(lambda: read_clipboard(env) == "bis zum Ende",
+                   what="the text after the program ended")
         self.assertEqual(len(processes(KEEPER, f"DISPLAY={display}")), 1)
 
         xvfb.terminate()
@@ -243,7 +251,11 @@ class KeeperOnSway(unittest.TestCase):
         return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=15)
 
     def paste(self):
-        out = self.run_tool("wl-paste", "--no-newline")
+        """Like read_clipboard, for Wayland."""
+        try:
+            out = self.run_tool("wl-paste", "--no-newline")
+        except subprocess.TimeoutExpired:
+            return None
         return out.stdout if out.returncode == 0 else None
 
     def program_focused(self):
