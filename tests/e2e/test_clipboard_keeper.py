@@ -231,7 +231,7 @@ class KeeperOnSway(unittest.TestCase):
                                "QT_QPA_PLATFORM")}
         sway = subprocess.Popen(command, env=dict(
             base, HOME=compositor_runtime, XDG_RUNTIME_DIR=compositor_runtime,
-            WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1"),
+            WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1"),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(sway.wait)
         self.addCleanup(sway.terminate)
@@ -246,6 +246,13 @@ class KeeperOnSway(unittest.TestCase):
         keyboard = subprocess.Popen(["wtype", "-s", "3600000"], env=self.env)
         self.addCleanup(keyboard.wait)
         self.addCleanup(keyboard.terminate)
+        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
+                   what="the virtual keyboard")
+
+    def sway(self, request):
+        """The compositor's answer to an IPC request, such as its window tree."""
+        answer = self.run_tool("swaymsg", "-s", self.ipc, "-r", "-t", request)
+        return json.loads(answer.stdout) if answer.returncode == 0 else []
 
     def run_tool(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=15)
@@ -263,9 +270,9 @@ class KeeperOnSway(unittest.TestCase):
             yield node
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 yield from nodes(child)
-        tree = self.run_tool("swaymsg", "-s", self.ipc, "-r", "-t", "get_tree").stdout
+        tree = self.sway("get_tree")
         return tree and any(node.get("app_id") == "io.github.kesta.vivuradu" and node["focused"]
-                            for node in nodes(json.loads(tree)))
+                            for node in nodes(tree))
 
     def keepers(self, text):
         return [command for command in
