@@ -1,9 +1,11 @@
 // The program module: creates the three windows in their fixed order, the main window first,
-// shows the main window and runs the event loop until it is closed.
+// shows the main window and runs the event loop until it is closed. A copied message outlives the
+// program: on the way out, what keeps the clipboard is started.
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
 #include "platform/application.h"
+#include "platform/clipboardkeeper.h"
 #include "platform/errorbox.h"
 
 #include <memory>
@@ -26,5 +28,7 @@ int main(int argc, char **argv)
         showStartupFailure(std::current_exception());
         return 1;
     }
-    return TApplication::exec();
+    const int exitCode = TApplication::exec();
+    keepClipboardAfterExit();
+    return exitCode;
 }

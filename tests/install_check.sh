@@ -38,6 +38,9 @@ expect_file() {
 
 expect_file bin/vivuradu
 [ -x "$prefix/bin/vivuradu" ] || fail "bin/vivuradu is not executable"
+# The clipboard keeper lies where the installed program looks for it.
+expect_file libexec/vivuradu/clipboard-keeper
+[ -x "$prefix/libexec/vivuradu/clipboard-keeper" ] || fail "the clipboard keeper is not executable"
 
 # Every library comes from the system: neither the built nor the installed program names a
 # folder of its own to load them from.

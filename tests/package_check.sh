@@ -44,7 +44,12 @@ done
 # The shared libraries carry versions, so they came from dpkg-shlibdeps rather than a hand list.
 grep -Eq 'libqt6widgets6 \(>= [0-9]' <<<"$depends" || fail "libqt6widgets6 has no version bound"
 
-# Contents: all below /usr, owned by root, the program executable and the rest plain files.
+[ "$(field Recommends)" = wl-clipboard ] || fail "Recommends is $(field Recommends)"
+
+# Contents: all below /usr, owned by root, the program and the clipboard keeper executable and
+# the rest plain files.
+programs=(./usr/bin/vivuradu ./usr/libexec/vivuradu/clipboard-keeper)
+is_program() { [ "$1" = "${programs[0]}" ] || [ "$1" = "${programs[1]}" ]; }
 dpkg-deb -c "$deb" >"$work/contents"
 cat "$work/contents"
 while read -r mode owner _ _ _ path _; do
@@ -55,14 +60,14 @@ while read -r mode owner _ _ _ path _; do
     esac
     case $mode in
     d*) ;;
-    -rwxr-xr-x) [ "$path" = ./usr/bin/vivuradu ] || fail "$path is executable" ;;
-    -rw-r--r--) [ "$path" != ./usr/bin/vivuradu ] || fail "the program is not executable" ;;
+    -rwxr-xr-x) is_program "$path" || fail "$path is executable" ;;
+    -rw-r--r--) ! is_program "$path" || fail "$path is not executable" ;;
     *) fail "$path has mode $mode" ;;
     esac
 done <"$work/contents"
 
 files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents")
-for path in ./usr/bin/vivuradu \
+for path in "${programs[@]}" \
     "./usr/share/applications/$id.desktop" \
     "./usr/share/metainfo/$id.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
