@@ -5,6 +5,7 @@
 #include "info/unit3.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
+#include "platform/follower.h"
 
 #include <memory>
 
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
         About = about.get();
         helpWindow = std::make_unique<Thelp>();
         help = helpWindow.get();
+        Form1->setInformationWindows(About, help);
+        followMinimising(help, Form1);
         Form1->show();
     } catch (...) {
         showStartupFailure(std::current_exception());

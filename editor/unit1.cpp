@@ -98,6 +98,12 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
+void TForm1::setInformationWindows(TAbout *about, Thelp *help)
+{
+    AboutWindow = about;
+    HelpWindow = help;
+}
+
 void TForm1::createControls()
 {
     QWidget *client = centralWidget();
@@ -260,7 +266,7 @@ void TForm1::exit1Click()
 
 void TForm1::ber2Click()
 {
-    Dispatch::execModal(*About);
+    Dispatch::execModal(*AboutWindow);
     // The command came from the main window; it takes the input again.
     activateWindow();
 }
@@ -300,9 +306,9 @@ void TForm1::Lschen1Click()
 
 void TForm1::helpxClick()
 {
-    help->show();
-    help->raise();
-    help->activateWindow();
+    HelpWindow->show();
+    HelpWindow->raise();
+    HelpWindow->activateWindow();
 }
 
 void TForm1::ffnen1Click()

@@ -1,6 +1,5 @@
 #include "unit3.h"
 
-#include "editor/unit1.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/look.h"
@@ -9,7 +8,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -89,48 +87,6 @@ private:
     bool done = false;
 };
 
-// Takes the help window out of sight while the main window is minimised and brings it back as it
-// was when the main window is restored. A help window minimised on its own stays so.
-class MainWindowFollower : public QObject {
-public:
-    MainWindowFollower(Thelp *helpWindow, QWidget *mainWindow)
-        : QObject(helpWindow)
-        , helpWindow(helpWindow)
-        , mainWindow(mainWindow)
-    {
-        mainWindow->installEventFilter(this);
-    }
-
-    ~MainWindowFollower() override
-    {
-        if (mainWindow)
-            mainWindow->removeEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::WindowStateChange || watched != mainWindow)
-            return false;
-        if (mainWindow->isMinimized()) {
-            if (helpWindow->isVisible() && !helpWindow->isMinimized()) {
-                hiddenWithMainWindow = true;
-                helpWindow->hide();
-            }
-        } else if (hiddenWithMainWindow) {
-            // Back beside the main window, which keeps the input.
-            hiddenWithMainWindow = false;
-            helpWindow->show();
-            mainWindow->activateWindow();
-        }
-        return false;
-    }
-
-private:
-    Thelp *helpWindow;
-    QPointer<QWidget> mainWindow;
-    bool hiddenWithMainWindow = false;
-};
-
 QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -206,16 +162,6 @@ Thelp::Thelp(QWidget *parent)
     ScrollBox->setWidget(Content);
 
     connect(BitBtn1, &QPushButton::clicked, this, handler(this, &Thelp::BitBtn1Click));
-}
-
-void Thelp::showEvent(QShowEvent *event)
-{
-    // The main window exists by the time the help window can first be shown.
-    if (Form1 && !FollowsMainWindow) {
-        new MainWindowFollower(this, Form1);
-        FollowsMainWindow = true;
-    }
-    QWidget::showEvent(event);
 }
 
 void Thelp::BitBtn1Click()

@@ -1,7 +1,7 @@
 // The help window: seven lines that explain the program and an OK button that puts them away.
 // Shown without blocking from the main window's "Index" command; closing it only hides it. It is
-// an ordinary top-level window of its own, never kept above the main window, but it goes out of
-// sight with the main window when that is minimised and comes back when that is restored.
+// an ordinary top-level window of its own, never kept above the main window; where the windows
+// are created it is made to follow the main window out of sight and back (followMinimising).
 #pragma once
 
 #include <QWidget>
@@ -34,16 +34,12 @@ public:
     QWidget *Bevel1;
     QLabel *StaticText3;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private Q_SLOTS:
     void BitBtn1Click();
 
 private:
     QScrollArea *ScrollBox;
     QWidget *Content;
-    bool FollowsMainWindow = false;
 };
 
 extern Thelp *help;

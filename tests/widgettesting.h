@@ -6,6 +6,7 @@
 #include "info/unit2.h"
 #include "info/unit3.h"
 #include "platform/dispatch.h"
+#include "platform/follower.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -89,13 +90,16 @@ struct Dialogs {
     QList<QMessageBox::Icon> icons;
 };
 
-// The three windows as the program creates them, reachable through the program-wide references.
+// The three windows as the program creates and composes them, also reachable through the
+// program-wide references.
 struct Windows {
     Windows()
     {
         Form1 = &form;
         About = &about;
         help = &helpWindow;
+        form.setInformationWindows(&about, &helpWindow);
+        followMinimising(&helpWindow, &form);
     }
     ~Windows()
     {
