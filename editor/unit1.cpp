@@ -75,7 +75,7 @@ TForm1::TForm1(QWidget *parent)
     setCentralWidget(new QWidget);
     centralWidget()->setFixedSize(ClientSize);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    centreOnDesktopWhenFirstShown(this);
+    placeWhenFirstShown(this);
 
     createControls();
     createToolBar();

@@ -5,7 +5,6 @@
 #include "platform/look.h"
 #include "platform/placement.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -36,57 +35,6 @@ protected:
     }
 };
 
-// Gives the window its outer size once the window manager's frame is known, which on X11 is only
-// after the window is mapped. Installed after the desktop centring, so it runs first and the
-// centring sees the final outer size. Until the window is first activated; where no frame is
-// ever reported, the fallback client size stays.
-class OuterSizeFitting : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (done)
-            return false;
-        auto *window = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-            if (fit(window))
-                finish(window);
-            break;
-        case QEvent::WindowActivate:
-            fit(window);
-            finish(window);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static bool fit(QWidget *window)
-    {
-        const QSize frame = window->frameGeometry().size() - window->size();
-        if (frame.isNull())
-            return false;
-        window->resize(Thelp::OuterSize - frame);
-        return true;
-    }
-
-    void finish(QWidget *window)
-    {
-        done = true;
-        window->removeEventFilter(this);
-        deleteLater();
-    }
-
-    bool done = false;
-};
-
 QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -109,8 +57,7 @@ Thelp::Thelp(QWidget *parent)
     setFont(windowFont(11));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(FallbackClientSize);
-    centreOnDesktopWhenFirstShown(this);
-    installEventFilter(new OuterSizeFitting(this));
+    placeWhenFirstShown(this, OuterSize);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setFrameShape(QFrame::NoFrame);

@@ -18,8 +18,8 @@ public:
 
     // The window's outer size, frame and caption bar included.
     static constexpr QSize OuterSize{480, 296};
-    // The client size while the window manager's frame is not known: the outer size less a
-    // sizeable frame of 4 pixels on each side and a caption bar of 19 pixels.
+    // The client size before the window is first shown: the outer size less a sizeable frame of
+    // 4 pixels on each side and a caption bar of 19 pixels.
     static constexpr QSize FallbackClientSize{472, 269};
     // The extent of the controls; a smaller client area scrolls.
     static constexpr QSize ContentSize{457, 249};

@@ -7,16 +7,11 @@ from harness import DesktopTestCase, Program
 
 class MainWindow(DesktopTestCase):
     def test_window_maps_centred_with_designed_client_size(self):
-        left, top, width, height = self.desktop.client_geometry(self.program.window)
-        frame_left, frame_right, frame_top, frame_bottom = self.desktop.frame_extents(
-            self.program.window)
+        width, height = self.desktop.client_geometry(self.program.window)[2:]
         menu_bar = self.program.find("", "menu bar").queryComponent().getExtents(0)
         self.assertEqual((width, height - menu_bar.height), (474, 433))
-        outer_width = width + frame_left + frame_right
-        outer_height = height + frame_top + frame_bottom
-        screen_width, screen_height = self.desktop.size
-        self.assertAlmostEqual(left - frame_left, (screen_width - outer_width) // 2, delta=1)
-        self.assertAlmostEqual(top - frame_top, (screen_height - outer_height) // 2, delta=1)
+        for offset in self.desktop.centring_offset(self.program.window):
+            self.assertAlmostEqual(offset, 0, delta=1)
 
     def test_120_dpi_scales_the_whole_window_in_proportion(self):
         self.desktop.run("xrdb", "-merge", input="Xft.dpi: 120\n")
