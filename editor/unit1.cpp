@@ -130,9 +130,9 @@ void TForm1::createControls()
     Zeich->setMaxLength(4);
     Zeich->setFont(windowFont(16, true));
     QPalette counterColours = Zeich->palette();
-    counterColours.setColor(QPalette::Text, Qt::black);
     counterColours.setBrush(QPalette::Base, counterColours.toolTipBase());
     Zeich->setPalette(counterColours);
+    setTextColour(Zeich, Qt::black);
     Zeich->setAccessibleName(QStringLiteral("Zeichanzahl"));
     setHint(Zeich, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
     Label1->setBuddy(Zeich);

@@ -8,7 +8,7 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
     x11-xkb-utils x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
     python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
-    xfwm4 metacity mutter kwin-x11 kwin-style-breeze)
+    xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme gnome-themes-extra)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {
