@@ -5,13 +5,36 @@
 #include "info/unit3.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
+#include "platform/exceptions.h"
 #include "platform/follower.h"
 
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// While the application object starts the windowing system, Qt ends a start without a reachable
+// display with a fatal message and an abort. No box can show that failure: it is written out,
+// and the program ends as after any failed start.
+void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
+{
+    qtMessageHandler(type, context, message);
+    if (type == QtFatalMsg) {
+        writeStartupFailure(std::make_exception_ptr(EDisplayError()));
+        std::_Exit(1);
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
     TApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
 
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TAbout> about;

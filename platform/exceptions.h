@@ -31,6 +31,15 @@ public:
     }
 };
 
+// The windowing system cannot be reached: no display is named, or the named one does not answer.
+class EDisplayError : public Exception {
+public:
+    EDisplayError()
+        : Exception(QStringLiteral("Keine Verbindung zur Anzeige"))
+    {
+    }
+};
+
 // A file operation after the opening failed. Carries the error number the user sees.
 class EInOutError : public Exception {
 public:

@@ -1,8 +1,11 @@
-"""The main window of the real program: placement, typing and the counter, ending."""
+"""The main window of the real program: placement, typing and the counter, ending; and a start
+where no display can be reached."""
 
+import os
+import subprocess
 import unittest
 
-from harness import DesktopTestCase, Program
+from harness import BINARY, TIMEOUT, DesktopTestCase, Program
 
 
 class MainWindow(DesktopTestCase):
@@ -54,6 +57,27 @@ class MainWindow(DesktopTestCase):
         self.addCleanup(second.close)
         second.click("Beenden")
         self.assertEqual(second.wait_exit(), 0)
+
+
+class StartWithoutDisplay(unittest.TestCase):
+    """No box can show a start without a display: its text goes to standard error."""
+
+    def test_ends_with_1_and_the_start_failure_text(self):
+        displays = {
+            "no display named": {},
+            "an X display that does not answer": {"DISPLAY": ":9999"},
+            "a Wayland display that does not answer": {"WAYLAND_DISPLAY": "vivuradu-none",
+                                                       "XDG_SESSION_TYPE": "wayland"},
+        }
+        for name, variables in displays.items():
+            with self.subTest(name):
+                environment = {key: value for key, value in os.environ.items() if key not in (
+                    "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
+                run = subprocess.run([BINARY], env=dict(environment, **variables),
+                                     capture_output=True, text=True, timeout=TIMEOUT)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertRegex(run.stderr, r"Exception EDisplayError in Modul vivuradu bei "
+                                 r"[0-9A-F]+\.\nKeine Verbindung zur Anzeige\.\n$")
 
 
 if __name__ == "__main__":
