@@ -37,14 +37,13 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 // _NET_FRAME_EXTENTS holds left, right, top, bottom in device pixels.
 std::optional<QMargins> readExtents(xcb_connection_t *connection, xcb_window_t window,
-                                    qreal pixelRatio)
+                                    xcb_atom_t extentsAtom, qreal pixelRatio)
 {
     const ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, false, window,
-                                                atom(connection, "_NET_FRAME_EXTENTS"),
-                                                XCB_ATOM_CARDINAL, 0, 4),
-                               nullptr),
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, false, window, extentsAtom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr),
         &std::free);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4 * sizeof(quint32))
@@ -85,9 +84,10 @@ bool windowManagerTellsFrames(xcb_connection_t *connection, xcb_window_t root)
 std::optional<QMargins> awaitExtents(xcb_connection_t *connection, xcb_window_t window,
                                      qreal pixelRatio)
 {
+    const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(AnswerBoundMs);
     while (true) {
-        if (auto extents = readExtents(connection, window, pixelRatio))
+        if (auto extents = readExtents(connection, window, extentsAtom, pixelRatio))
             return extents;
         if (deadline.hasExpired())
             return std::nullopt;

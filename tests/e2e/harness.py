@@ -32,14 +32,15 @@ WINDOW_MANAGERS = {
 
 
 def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
-    """Polls until condition() returns a true value, and returns it."""
+    """Polls until condition() returns a true value, and returns it. `what` may be a function
+    that tells, when the wait fails, what was waited for and how things stand."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(interval)
 
 
@@ -76,8 +77,13 @@ class Desktop:
         # AT-SPI in this process talks over the desktop's private session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = self.env["DISPLAY"]
-        self.spawn(WINDOW_MANAGERS[window_manager])
+        self.window_manager_process = self.spawn(WINDOW_MANAGERS[window_manager])
         wait_until(self._window_manager_running, what=f"the window manager {window_manager}")
+
+    def window_manager_state(self):
+        """The window manager's name and whether it still runs, for failure messages."""
+        code = self.window_manager_process.poll()
+        return f"{self.window_manager} " + ("running" if code is None else f"ended with {code}")
 
     def _window_manager_running(self):
         """True once a window manager has announced itself and takes part in EWMH."""
@@ -193,7 +199,9 @@ class Program:
         self.desktop = desktop
         self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
         self.window = desktop.wait_window("Kesta-SMS")
-        wait_until(lambda: desktop.active_window() == self.window, what="the main window active")
+        wait_until(lambda: desktop.active_window() == self.window,
+                   what=lambda: f"the main window active ({desktop.window_manager_state()}, "
+                                f"active: {desktop.active_window() or 'none'})")
         if accessible:
             self.accessible = wait_until(self._find_application,
                                          what="the program on the AT-SPI bus")

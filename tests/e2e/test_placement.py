@@ -16,7 +16,7 @@ import unittest
 from harness import WINDOW_MANAGERS, Desktop, Program, wait_until
 
 SCREEN = (1024, 768)
-STARTS = 3
+STARTS = 4
 HELP_OUTER_SIZE = (480, 296)
 ABOUT_CLIENT_SIZE = (348, 237)
 MAIN_CLIENT_WIDTH = 474
