@@ -46,7 +46,6 @@ int main(int argc, char **argv)
         About = about.get();
         helpWindow = std::make_unique<Thelp>();
         help = helpWindow.get();
-        Form1->setInformationWindows(About, help);
         followMinimising(help, Form1);
         Form1->show();
     } catch (...) {

@@ -98,12 +98,6 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
-void TForm1::setInformationWindows(TAbout *about, Thelp *help)
-{
-    AboutWindow = about;
-    HelpWindow = help;
-}
-
 void TForm1::createControls()
 {
     QWidget *client = centralWidget();
@@ -266,7 +260,7 @@ void TForm1::exit1Click()
 
 void TForm1::ber2Click()
 {
-    Dispatch::execModal(*AboutWindow);
+    Dispatch::execModal(*About);
     // The command came from the main window; it takes the input again.
     activateWindow();
 }
@@ -306,9 +300,9 @@ void TForm1::Lschen1Click()
 
 void TForm1::helpxClick()
 {
-    HelpWindow->show();
-    HelpWindow->raise();
-    HelpWindow->activateWindow();
+    help->show();
+    help->raise();
+    help->activateWindow();
 }
 
 void TForm1::ffnen1Click()

@@ -1,8 +1,8 @@
 // The main window: the message editor `Editor1` with its character counter `Zeich`, the menu and
 // the tool bar whose buttons run the same handlers as the menu items. The window holds layout
 // and wiring only. The counter refresh `Aktual` measures the editor after every change; the
-// commands act on the editor's whole text through the editor's own operations; the help and
-// About windows, created after this one, are handed to it where the windows are composed.
+// commands act on the editor's whole text through the editor's own operations and reach the
+// help and About windows through the program-wide references `help` and `About`.
 #pragma once
 
 #include "platform/filedialog.h"
@@ -14,20 +14,15 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class TAbout;
 class TBitBtn;
 class TRichEdit;
 class TToolBar;
-class Thelp;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
-
-    // The windows that the "Über..." and "Index" commands show.
-    void setInformationWindows(TAbout *about, Thelp *help);
 
     TRichEdit *Editor1;
     QLineEdit *Zeich;
@@ -94,9 +89,6 @@ private:
     void createMenu();
     void createDialogs();
     void connectHandlers();
-
-    TAbout *AboutWindow = nullptr;
-    Thelp *HelpWindow = nullptr;
 };
 
 extern TForm1 *Form1;

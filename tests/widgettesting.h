@@ -90,15 +90,13 @@ struct Dialogs {
     QList<QMessageBox::Icon> icons;
 };
 
-// The three windows as the program creates and composes them, also reachable through the
-// program-wide references.
+// The three windows as the program creates them, reachable through the program-wide references.
 struct Windows {
     Windows()
     {
         Form1 = &form;
         About = &about;
         help = &helpWindow;
-        form.setInformationWindows(&about, &helpWindow);
         followMinimising(&helpWindow, &form);
     }
     ~Windows()
