@@ -7,22 +7,46 @@
 #include "platform/application.h"
 #include "platform/clipboardkeeper.h"
 #include "platform/errorbox.h"
+#include "platform/exceptions.h"
+#include "platform/follower.h"
 
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// While the application object starts the windowing system, Qt ends a start without a reachable
+// display with a fatal message and an abort. No box can show that failure: it is written out,
+// and the program ends as after any failed start.
+void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
+{
+    qtMessageHandler(type, context, message);
+    if (type == QtFatalMsg) {
+        writeStartupFailure(std::make_exception_ptr(EDisplayError()));
+        std::_Exit(1);
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
     TApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
 
-    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TAbout> About;
     std::unique_ptr<Thelp> help;
     try {
-        form1 = std::make_unique<TForm1>();
-        Form1 = form1.get();
+        Form1 = std::make_unique<TForm1>();
         About = std::make_unique<TAbout>();
         help = std::make_unique<Thelp>();
         Form1->setInformationWindows(*About, *help);
+        followMinimising(help.get(), Form1.get());
         Form1->show();
     } catch (...) {
         showStartupFailure(std::current_exception());

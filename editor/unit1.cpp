@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
-TForm1 *Form1 = nullptr;
-
 namespace {
 
 constexpr QSize ClientSize(474, 433);
@@ -75,7 +73,7 @@ TForm1::TForm1(QWidget *parent)
     setCentralWidget(new QWidget);
     centralWidget()->setFixedSize(ClientSize);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    centreOnDesktopWhenFirstShown(this);
+    placeWhenFirstShown(this);
 
     createControls();
     createToolBar();
@@ -130,9 +128,9 @@ void TForm1::createControls()
     Zeich->setMaxLength(4);
     Zeich->setFont(windowFont(16, true));
     QPalette counterColours = Zeich->palette();
-    counterColours.setColor(QPalette::Text, Qt::black);
     counterColours.setBrush(QPalette::Base, counterColours.toolTipBase());
     Zeich->setPalette(counterColours);
+    setTextColour(Zeich, Qt::black);
     Zeich->setAccessibleName(QStringLiteral("Zeichanzahl"));
     setHint(Zeich, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
     Label1->setBuddy(Zeich);

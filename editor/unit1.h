@@ -99,5 +99,3 @@ private:
     TAbout *About = nullptr;
     Thelp *help = nullptr;
 };
-
-extern TForm1 *Form1;

@@ -41,7 +41,7 @@ TAbout::TAbout(QWidget *parent)
     colours.setColor(QPalette::Window, Background);
     setPalette(colours);
     setAutoFillBackground(true);
-    centreOnDesktopWhenFirstShown(this);
+    placeWhenFirstShown(this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -1,15 +1,12 @@
 #include "unit3.h"
 
-#include "editor/unit1.h"
 #include "platform/bitbtn.h"
 #include "platform/dispatch.h"
 #include "platform/look.h"
 #include "platform/placement.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -36,99 +33,6 @@ protected:
     }
 };
 
-// Gives the window its outer size once the window manager's frame is known, which on X11 is only
-// after the window is mapped. Installed after the desktop centring, so it runs first and the
-// centring sees the final outer size. Until the window is first activated; where no frame is
-// ever reported, the fallback client size stays.
-class OuterSizeFitting : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (done)
-            return false;
-        auto *window = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-            if (fit(window))
-                finish(window);
-            break;
-        case QEvent::WindowActivate:
-            fit(window);
-            finish(window);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static bool fit(QWidget *window)
-    {
-        const QSize frame = window->frameGeometry().size() - window->size();
-        if (frame.isNull())
-            return false;
-        window->resize(Thelp::OuterSize - frame);
-        return true;
-    }
-
-    void finish(QWidget *window)
-    {
-        done = true;
-        window->removeEventFilter(this);
-        deleteLater();
-    }
-
-    bool done = false;
-};
-
-// Takes the help window out of sight while the main window is minimised and brings it back as it
-// was when the main window is restored. A help window minimised on its own stays so.
-class MainWindowFollower : public QObject {
-public:
-    MainWindowFollower(Thelp *helpWindow, QWidget *mainWindow)
-        : QObject(helpWindow)
-        , helpWindow(helpWindow)
-        , mainWindow(mainWindow)
-    {
-        mainWindow->installEventFilter(this);
-    }
-
-    ~MainWindowFollower() override
-    {
-        if (mainWindow)
-            mainWindow->removeEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::WindowStateChange || watched != mainWindow)
-            return false;
-        if (mainWindow->isMinimized()) {
-            if (helpWindow->isVisible() && !helpWindow->isMinimized()) {
-                hiddenWithMainWindow = true;
-                helpWindow->hide();
-            }
-        } else if (hiddenWithMainWindow) {
-            // Back beside the main window, which keeps the input.
-            hiddenWithMainWindow = false;
-            helpWindow->show();
-            mainWindow->activateWindow();
-        }
-        return false;
-    }
-
-private:
-    Thelp *helpWindow;
-    QPointer<QWidget> mainWindow;
-    bool hiddenWithMainWindow = false;
-};
-
 QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -151,8 +55,7 @@ Thelp::Thelp(QWidget *parent)
     setFont(windowFont(11));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(FallbackClientSize);
-    centreOnDesktopWhenFirstShown(this);
-    installEventFilter(new OuterSizeFitting(this));
+    placeWhenFirstShown(this, OuterSize);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setFrameShape(QFrame::NoFrame);
@@ -204,16 +107,6 @@ Thelp::Thelp(QWidget *parent)
     ScrollBox->setWidget(Content);
 
     connect(BitBtn1, &QPushButton::clicked, this, handler(this, &Thelp::BitBtn1Click));
-}
-
-void Thelp::showEvent(QShowEvent *event)
-{
-    // The main window exists by the time the help window can first be shown.
-    if (Form1 && !FollowsMainWindow) {
-        new MainWindowFollower(this, Form1);
-        FollowsMainWindow = true;
-    }
-    QWidget::showEvent(event);
 }
 
 void Thelp::BitBtn1Click()

@@ -1,7 +1,7 @@
 // The help window: seven lines that explain the program and an OK button that puts them away.
 // Shown without blocking from the main window's "Index" command; closing it only hides it. It is
-// an ordinary top-level window of its own, never kept above the main window, but it goes out of
-// sight with the main window when that is minimised and comes back when that is restored.
+// an ordinary top-level window of its own, never kept above the main window; where the windows
+// are created it is made to follow the main window out of sight and back (followMinimising).
 #pragma once
 
 #include <QWidget>
@@ -18,8 +18,8 @@ public:
 
     // The window's outer size, frame and caption bar included.
     static constexpr QSize OuterSize{480, 296};
-    // The client size while the window manager's frame is not known: the outer size less a
-    // sizeable frame of 4 pixels on each side and a caption bar of 19 pixels.
+    // The client size before the window is first shown: the outer size less a sizeable frame of
+    // 4 pixels on each side and a caption bar of 19 pixels.
     static constexpr QSize FallbackClientSize{472, 269};
     // The extent of the controls; a smaller client area scrolls.
     static constexpr QSize ContentSize{457, 249};
@@ -34,14 +34,10 @@ public:
     QWidget *Bevel1;
     QLabel *StaticText3;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private Q_SLOTS:
     void BitBtn1Click();
 
 private:
     QScrollArea *ScrollBox;
     QWidget *Content;
-    bool FollowsMainWindow = false;
 };

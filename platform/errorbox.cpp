@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -105,4 +106,12 @@ void showStartupFailure(const std::exception_ptr &error)
 {
     showBox(QStringLiteral("Anwendungsfehler"),
             startupFailureText(error, QCoreApplication::applicationFilePath()));
+}
+
+void writeStartupFailure(const std::exception_ptr &error)
+{
+    const QByteArray text =
+        startupFailureText(error, QCoreApplication::applicationFilePath()).toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
 }

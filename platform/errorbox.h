@@ -33,3 +33,6 @@ QString startupFailureText(const std::exception_ptr &error, const QString &progr
 
 // Shows the final box captioned "Anwendungsfehler".
 void showStartupFailure(const std::exception_ptr &error);
+
+// Writes the final box's text to standard error, for a failure where no box can be shown.
+void writeStartupFailure(const std::exception_ptr &error);

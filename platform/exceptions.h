@@ -31,6 +31,15 @@ public:
     }
 };
 
+// The windowing system cannot be reached: no display is named, or the named one does not answer.
+class EDisplayError : public Exception {
+public:
+    EDisplayError()
+        : Exception(QStringLiteral("Keine Verbindung zur Anzeige"))
+    {
+    }
+};
+
 // The error numbers of the file operations that the user sees, besides the system's own errno
 // values passed on unchanged. Those with a text of their own are listed in EInOutError::messageFor.
 namespace FileError {

@@ -1,49 +1,72 @@
 #include "placement.h"
 
+#include "frameextents.h"
+
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace {
 
-class DesktopCentring : public QObject {
+// The frame of the window placed last: window managers that tell the frame only once a window
+// is mapped give all of the program's windows the same one, or nearly so.
+std::optional<QMargins> lastFrame;
+
+QSize sizeOf(const QMargins &frame)
+{
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+class FirstShowPlacement : public QObject {
 public:
-    using QObject::QObject;
+    FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize)
+        : QObject(window)
+        , window(window)
+        , outerSize(outerSize)
+    {
+        window->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *window = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Paint:
-            centre(window);
-            break;
-        case QEvent::WindowActivate:
-            // The frame is known by now; from here on the window is the user's to move.
-            centre(window);
+        if (watched == window && event->type() == QEvent::Show) {
+            // The native window exists now but is not mapped yet.
             window->removeEventFilter(this);
+            QWindow *native = window->windowHandle();
+            frame = FrameExtents::beforeMapping(native).value_or(lastFrame.value_or(QMargins()));
+            place();
+            native->installEventFilter(this);
+        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
+            // The window manager has framed the window before it could first be seen.
+            watched->removeEventFilter(this);
+            const std::optional<QMargins> known = FrameExtents::ofMapped(window->windowHandle());
+            if (known) {
+                lastFrame = known;
+                if (*known != frame) {
+                    frame = *known;
+                    place();
+                }
+            }
             deleteLater();
-            break;
-        default:
-            break;
         }
         return false;
     }
 
 private:
-    void centre(QWidget *window)
+    void place()
     {
-        const QSize outer = window->frameGeometry().size();
-        if (outer == centredSize)
-            return;
-        centredSize = outer;
-        window->move(centredPosition(window->screen()->virtualGeometry(), outer));
+        const QSize client = outerSize ? *outerSize - sizeOf(frame) : window->size();
+        const QPoint outerTopLeft =
+            centredPosition(window->screen()->virtualGeometry(), client + sizeOf(frame));
+        window->setGeometry(QRect(outerTopLeft + QPoint(frame.left(), frame.top()), client));
     }
 
-    QSize centredSize;
+    QWidget *window;
+    std::optional<QSize> outerSize;
+    QMargins frame;
 };
 
 } // namespace
@@ -54,7 +77,7 @@ QPoint centredPosition(const QRect &desktop, const QSize &outerSize)
                                       std::max(0, (desktop.height() - outerSize.height()) / 2));
 }
 
-void centreOnDesktopWhenFirstShown(QWidget *window)
+void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize)
 {
-    window->installEventFilter(new DesktopCentring(window));
+    new FirstShowPlacement(window, outerSize);
 }

@@ -1,11 +1,13 @@
 // Window placement on the desktop: a window is centred on the whole desktop, all monitors
 // together, the first time it is shown, by its outer size (frame and caption bar included), and
-// keeps its place afterwards.
+// keeps its place afterwards. The same helper serves every window of the program.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+
+#include <optional>
 
 class QWidget;
 
@@ -13,6 +15,9 @@ class QWidget;
 // the desktop's own corner.
 QPoint centredPosition(const QRect &desktop, const QSize &outerSize);
 
-// Centres `window` on the desktop when it is first shown. Where the window manager adds the
-// frame only after the window is mapped, the window is centred again once the frame is known.
-void centreOnDesktopWhenFirstShown(QWidget *window);
+// Places `window` the first time it is shown, before it is mapped: centred by its outer size
+// and, where `outerSize` is given, with the client area that leaves inside the frame; otherwise
+// the window keeps its own size. The frame is asked of the window manager; where it does not
+// answer, the frame of the window placed before stands in, and once the real frame is known
+// when the window first appears, a wrong guess is corrected once.
+void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize = std::nullopt);

@@ -6,6 +6,7 @@
 #include "info/unit2.h"
 #include "info/unit3.h"
 #include "platform/dispatch.h"
+#include "platform/follower.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -158,10 +159,9 @@ struct Dialogs {
 struct Windows {
     Windows()
     {
-        Form1 = &form;
         form.setInformationWindows(about, helpWindow);
+        followMinimising(&helpWindow, &form);
     }
-    ~Windows() { Form1 = nullptr; }
 
     TForm1 form;
     TAbout about;

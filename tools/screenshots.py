@@ -16,14 +16,7 @@ from harness import Desktop, Program  # noqa: E402
 
 
 def shoot(desktop, window, name):
-    left, top, width, height = desktop.client_geometry(window)
-    frame_left, frame_right, frame_top, frame_bottom = desktop.frame_extents(window)
-    whole = os.path.join(desktop.home, "screen.png")
-    desktop.screenshot(whole)
-    desktop.run("convert", whole, "-crop",
-                f"{width + frame_left + frame_right}x{height + frame_top + frame_bottom}"
-                f"+{left - frame_left}+{top - frame_top}", "+repage",
-                os.path.join(ROOT, "docs", name))
+    desktop.shoot_outer(window, os.path.join(ROOT, "docs", name))
 
 
 def main():

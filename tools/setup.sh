@@ -2,13 +2,14 @@
 # configures and builds one build directory. Sourced, not run.
 
 # Packages to build and run the editor.
-RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    qt6-wayland fonts-liberation pkgconf libxcb1-dev wl-clipboard)
+RUN_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools
+    qt6-translations-l10n qt6-wayland libxcb1-dev fonts-liberation wl-clipboard)
 # Packages that only the tests need.
 TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
     x11-xkb-utils x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
     python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
-    acl strace sway wtype)
+    acl strace sway wtype xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme
+    gnome-themes-extra)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {

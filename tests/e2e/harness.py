@@ -1,8 +1,9 @@
 """End-to-end harness: the real vivuradu binary on a private X server.
 
-A Desktop is an Xvfb display with a window manager (openbox), a German keyboard layout (so that
-xdotool types umlauts and the euro sign exactly), a private D-Bus session and the accessibility
-bus, so that tests can read widget state over AT-SPI the way a screen reader does. A Program is
+A Desktop is an Xvfb display with a window manager (openbox unless another one of
+WINDOW_MANAGERS is named), a German keyboard layout (so that xdotool types umlauts and the euro
+sign exactly), a private D-Bus session and the accessibility bus, so that tests can read widget
+state over AT-SPI the way a screen reader does. A Program is
 one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
 xclip. Every wait is a bounded poll for a condition, never a bare sleep.
 """
@@ -19,23 +20,36 @@ BINARY = os.environ.get("VIVURADU", "vivuradu")
 TIMEOUT = 15.0
 
 
+# The window managers of Linux desktops, as Debian packages them, each started in its X11 mode
+# without session management or compositing.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "metacity": ["metacity", "--sm-disable", "--no-composite"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+}
+
+
 def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
-    """Polls until condition() returns a true value, and returns it."""
+    """Polls until condition() returns a true value, and returns it. `what` may be a function
+    that tells, when the wait fails, what was waited for and how things stand."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(interval)
 
 
 class Desktop:
     """An X display with a window manager, a keyboard layout and the accessibility bus."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, window_manager="openbox", environment=None):
         self.size = (width, height)
+        self.window_manager = window_manager
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
         xvfb = subprocess.Popen(
@@ -47,7 +61,7 @@ class Desktop:
         os.mkdir(runtime, 0o700)
         self.env = dict(os.environ, DISPLAY=f":{display}", HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                        LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                        LANG="C.UTF-8", LC_ALL="C.UTF-8", **(environment or {}))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.run("setxkbmap", "de", "-variant", "nodeadkeys")
@@ -63,9 +77,19 @@ class Desktop:
         # AT-SPI in this process talks over the desktop's private session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = self.env["DISPLAY"]
-        self.spawn(["openbox", "--sm-disable"])
-        wait_until(lambda: self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-                   .stdout.count("window id"), what="the window manager")
+        self.window_manager_process = self.spawn(WINDOW_MANAGERS[window_manager])
+        wait_until(self._window_manager_running, what=f"the window manager {window_manager}")
+
+    def window_manager_state(self):
+        """The window manager's name and whether it still runs, for failure messages."""
+        code = self.window_manager_process.poll()
+        return f"{self.window_manager} " + ("running" if code is None else f"ended with {code}")
+
+    def _window_manager_running(self):
+        """True once a window manager has announced itself and takes part in EWMH."""
+        check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+                         check=False).stdout
+        return "window id" in check and "_NET_FRAME_EXTENTS" in check
 
     def spawn(self, command, **options):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
@@ -125,6 +149,19 @@ class Desktop:
         out = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout
         return tuple(int(v) for v in out.split("=")[1].split(","))
 
+    def outer_geometry(self, window):
+        """(left, top, width, height) of a window with its frame on the screen."""
+        left, top, width, height = self.client_geometry(window)
+        frame_left, frame_right, frame_top, frame_bottom = self.frame_extents(window)
+        return (left - frame_left, top - frame_top, width + frame_left + frame_right,
+                height + frame_top + frame_bottom)
+
+    def centring_offset(self, window):
+        """How far the window with its frame lies from the centre of the screen (x, y)."""
+        left, top, width, height = self.outer_geometry(window)
+        screen_width, screen_height = self.size
+        return (left - (screen_width - width) // 2, top - (screen_height - height) // 2)
+
     def active_window(self):
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 
@@ -146,16 +183,29 @@ class Desktop:
     def screenshot(self, path, window=None):
         self.run("import", "-window", window or "root", path)
 
+    def shoot_outer(self, window, path):
+        """Saves a picture of the window with its frame."""
+        left, top, width, height = self.outer_geometry(window)
+        whole = os.path.join(self.home, "screen.png")
+        self.screenshot(whole)
+        self.run("convert", whole, "-crop", f"{width}x{height}+{left}+{top}", "+repage", path)
+
 
 class Program:
     """One run of the editor on a desktop."""
 
-    def __init__(self, desktop, cwd=None):
+    def __init__(self, desktop, cwd=None, accessible=True):
+        """Starts the program; with accessible=False it is not looked for over AT-SPI, which
+        only the first desktop of a test process can do."""
         self.desktop = desktop
         self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
         self.window = desktop.wait_window("Kesta-SMS")
-        wait_until(lambda: desktop.active_window() == self.window, what="the main window active")
-        self.accessible = wait_until(self._find_application, what="the program on the AT-SPI bus")
+        wait_until(lambda: desktop.active_window() == self.window,
+                   what=lambda: f"the main window active ({desktop.window_manager_state()}, "
+                                f"active: {desktop.active_window() or 'none'})")
+        if accessible:
+            self.accessible = wait_until(self._find_application,
+                                         what="the program on the AT-SPI bus")
 
     def _find_application(self):
         import pyatspi

@@ -28,16 +28,11 @@ class InfoWindows(DesktopTestCase):
         wait_until(lambda: self.desktop.active_window() == window, what=f"{what} active")
 
     def outer_geometry(self, window):
-        left, top, width, height = self.desktop.client_geometry(window)
-        frame_left, frame_right, frame_top, frame_bottom = self.desktop.frame_extents(window)
-        return (left - frame_left, top - frame_top, width + frame_left + frame_right,
-                height + frame_top + frame_bottom)
+        return self.desktop.outer_geometry(window)
 
     def assert_centred(self, window):
-        left, top, width, height = self.outer_geometry(window)
-        screen_width, screen_height = self.desktop.size
-        self.assertAlmostEqual(left, (screen_width - width) // 2, delta=1)
-        self.assertAlmostEqual(top, (screen_height - height) // 2, delta=1)
+        for offset in self.desktop.centring_offset(window):
+            self.assertAlmostEqual(offset, 0, delta=1)
 
     def test_index_shows_help_centred_with_its_outer_size(self):
         window = self.open_help()

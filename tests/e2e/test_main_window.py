@@ -1,22 +1,20 @@
-"""The main window of the real program: placement, typing and the counter, ending."""
+"""The main window of the real program: placement, typing and the counter, ending; and a start
+where no display can be reached."""
 
+import os
+import subprocess
 import unittest
 
-from harness import DesktopTestCase, Program
+from harness import BINARY, TIMEOUT, DesktopTestCase, Program
 
 
 class MainWindow(DesktopTestCase):
     def test_window_maps_centred_with_designed_client_size(self):
-        left, top, width, height = self.desktop.client_geometry(self.program.window)
-        frame_left, frame_right, frame_top, frame_bottom = self.desktop.frame_extents(
-            self.program.window)
+        width, height = self.desktop.client_geometry(self.program.window)[2:]
         menu_bar = self.program.find("", "menu bar").queryComponent().getExtents(0)
         self.assertEqual((width, height - menu_bar.height), (474, 433))
-        outer_width = width + frame_left + frame_right
-        outer_height = height + frame_top + frame_bottom
-        screen_width, screen_height = self.desktop.size
-        self.assertAlmostEqual(left - frame_left, (screen_width - outer_width) // 2, delta=1)
-        self.assertAlmostEqual(top - frame_top, (screen_height - outer_height) // 2, delta=1)
+        for offset in self.desktop.centring_offset(self.program.window):
+            self.assertAlmostEqual(offset, 0, delta=1)
 
     def test_120_dpi_scales_the_whole_window_in_proportion(self):
         self.desktop.run("xrdb", "-merge", input="Xft.dpi: 120\n")
@@ -79,6 +77,27 @@ class MainWindow(DesktopTestCase):
         self.addCleanup(second.close)
         second.click("Beenden")
         self.assertEqual(second.wait_exit(), 0)
+
+
+class StartWithoutDisplay(unittest.TestCase):
+    """No box can show a start without a display: its text goes to standard error."""
+
+    def test_ends_with_1_and_the_start_failure_text(self):
+        displays = {
+            "no display named": {},
+            "an X display that does not answer": {"DISPLAY": ":9999"},
+            "a Wayland display that does not answer": {"WAYLAND_DISPLAY": "vivuradu-none",
+                                                       "XDG_SESSION_TYPE": "wayland"},
+        }
+        for name, variables in displays.items():
+            with self.subTest(name):
+                environment = {key: value for key, value in os.environ.items() if key not in (
+                    "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
+                run = subprocess.run([BINARY], env=dict(environment, **variables),
+                                     capture_output=True, text=True, timeout=TIMEOUT)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertRegex(run.stderr, r"Exception EDisplayError in Modul vivuradu bei "
+                                 r"[0-9A-F]+\.\nKeine Verbindung zur Anzeige\.\n$")
 
 
 if __name__ == "__main__":

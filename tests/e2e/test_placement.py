@@ -1,0 +1,120 @@
+"""Where the three windows open under the window managers of Linux desktops.
+
+In every fresh start each window opens at its size and centred on the screen by its frame: the
+main window with its client area, the help window with its outer size of 480 x 296, the About
+window with its client area of 348 x 237. The help window opens again where the user left it, and
+the main and About windows cannot be resized by dragging their borders.
+
+The window managers tried are those named, blank-separated, in VIVURADU_E2E_WINDOW_MANAGERS
+(names from harness.WINDOW_MANAGERS), all of them unless it is set. The faults this guards
+against came and went from one start to the next, so every window manager gets several starts.
+"""
+
+import os
+import unittest
+
+from harness import WINDOW_MANAGERS, Desktop, Program, wait_until
+
+SCREEN = (1024, 768)
+STARTS = 4
+HELP_OUTER_SIZE = (480, 296)
+ABOUT_CLIENT_SIZE = (348, 237)
+MAIN_CLIENT_WIDTH = 474
+# The main window's client area is its designed 433 pixels plus the menu bar.
+MAIN_CLIENT_HEIGHTS = range(433 + 10, 433 + 40)
+
+
+def selected_window_managers():
+    names = os.environ.get("VIVURADU_E2E_WINDOW_MANAGERS", "").split()
+    return names or list(WINDOW_MANAGERS)
+
+
+class Placement(unittest.TestCase):
+    def check_window_manager(self, window_manager):
+        self.desktop = Desktop(*SCREEN, window_manager=window_manager)
+        self.addCleanup(self.desktop.close)
+        main_sizes = set()
+        for start in range(STARTS):
+            with self.subTest(start=start):
+                program = Program(self.desktop, accessible=False)
+                try:
+                    main_sizes.add(self.check_main_window(program.window))
+                    self.check_help_window(program.window, reopen=start == 0)
+                    self.check_about_window(program.window)
+                finally:
+                    program.close()
+        self.assertEqual(len(main_sizes), 1, f"the main window's client sizes: {main_sizes}")
+
+    def check_main_window(self, window):
+        size = self.desktop.client_geometry(window)[2:]
+        self.assertEqual(size[0], MAIN_CLIENT_WIDTH)
+        self.assertIn(size[1], MAIN_CLIENT_HEIGHTS)
+        self.assert_centred(window, "the main window")
+        self.assert_fixed_size(window, size)
+        return size
+
+    def check_help_window(self, main_window, reopen):
+        window = self.open_from_help_menu("i", "Hilfe")
+        self.assertEqual(self.desktop.outer_geometry(window)[2:], HELP_OUTER_SIZE)
+        self.assert_centred(window, "the help window")
+        if reopen:
+            window = self.check_help_reopens_where_left(main_window, window)
+        self.close_window(window, "Hilfe", main_window)
+
+    def check_help_reopens_where_left(self, main_window, window):
+        centred = self.desktop.outer_geometry(window)
+        self.desktop.run("xdotool", "windowmove", window, "40", "60")
+        moved = wait_until(lambda: self.desktop.outer_geometry(window) != centred
+                           and self.desktop.outer_geometry(window), what="the help window moved")
+        self.close_window(window, "Hilfe", main_window)
+        window = self.open_from_help_menu("i", "Hilfe")
+        self.assertEqual(self.desktop.outer_geometry(window), moved)
+        return window
+
+    def check_about_window(self, main_window):
+        window = self.open_from_help_menu("b", "Über...")
+        size = self.desktop.client_geometry(window)[2:]
+        self.assertEqual(size, ABOUT_CLIENT_SIZE)
+        self.assert_centred(window, "the About window")
+        self.assert_fixed_size(window, size)
+        self.close_window(window, "Über...", main_window)
+
+    def open_from_help_menu(self, letter, title):
+        self.desktop.key("alt+h")
+        self.desktop.key(letter)
+        window = self.desktop.wait_window(title)
+        wait_until(lambda: self.desktop.active_window() == window, what=f"{title} active")
+        return window
+
+    def close_window(self, window, title, main_window):
+        self.desktop.key("alt+F4")
+        self.desktop.wait_no_window(title)
+        wait_until(lambda: self.desktop.active_window() == main_window,
+                   what="the main window active again")
+
+    def assert_centred(self, window, what):
+        offset = self.desktop.centring_offset(window)
+        self.assertTrue(all(abs(v) <= 1 for v in offset),
+                        f"{what} lies {offset} from the centre under "
+                        f"{self.desktop.window_manager}")
+
+    def assert_fixed_size(self, window, size):
+        """The window manager is told that the window's smallest and largest size are its own."""
+        hints = self.desktop.run("xprop", "-id", window, "WM_NORMAL_HINTS").stdout
+        for kind in ("minimum", "maximum"):
+            self.assertIn(f"program specified {kind} size: {size[0]} by {size[1]}", hints)
+
+
+def _placement_test(window_manager):
+    def test(self):
+        self.check_window_manager(window_manager)
+    test.__doc__ = f"All three windows at their sizes and centred under {window_manager}."
+    return test
+
+
+for _name in selected_window_managers():
+    setattr(Placement, f"test_under_{_name}", _placement_test(_name))
+
+
+if __name__ == "__main__":
+    unittest.main()

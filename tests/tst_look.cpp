@@ -1,0 +1,158 @@
+// The text colours that the windows fix themselves: unchanged on the light default palette, and
+// in a readable form of themselves where the desktop's palette makes their background dark.
+#include "platform/look.h"
+#include "platform/richedit.h"
+#include "testmain.h"
+#include "widgettesting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace WidgetTesting;
+
+namespace {
+
+// A dark palette as dark desktop themes give it, the tool-tip ground dark as well.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+    dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xec));
+    dark.setColor(QPalette::ToolTipBase, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xec));
+    return dark;
+}
+
+// Installs a palette for the application while it lives, and puts the old one back.
+struct ApplicationPalette {
+    explicit ApplicationPalette(const QPalette &palette) { QApplication::setPalette(palette); }
+    ~ApplicationPalette() { QApplication::setPalette(old); }
+    const QPalette old = QApplication::palette();
+};
+
+// Labels draw their text on the window's colour; edit boxes on their own base colour.
+double textContrast(const QWidget *control)
+{
+    const QPalette &colours = control->palette();
+    if (qobject_cast<const QLabel *>(control))
+        return contrastRatio(colours.color(QPalette::WindowText), colours.color(QPalette::Window));
+    return contrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base));
+}
+
+} // namespace
+
+class tst_Look : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void contrastRatio_data();
+    void contrastRatio();
+    void readableOn_data();
+    void readableOn();
+    void everyTextOfTheWindowsReadable_data();
+    void everyTextOfTheWindowsReadable();
+    void fixedColoursUnderTheLightDefault();
+};
+
+void tst_Look::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("first");
+    QTest::addColumn<QColor>("second");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black, either order") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("equal colours") << Navy << Navy << 1.0;
+    QTest::newRow("navy on dark grey, unreadable") << Navy << QColor(0x32, 0x32, 0x32) << 1.25;
+    QTest::newRow("mid grey on white, just short")
+        << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+}
+
+void tst_Look::contrastRatio()
+{
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    QFETCH(double, expected);
+    QVERIFY2(qAbs(::contrastRatio(first, second) - expected) < 0.01,
+             qPrintable(QString::number(::contrastRatio(first, second))));
+}
+
+void tst_Look::readableOn_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("navy on the light window colour") << Navy << QColor(0xef, 0xef, 0xef) << true;
+    QTest::newRow("navy on the About window's green") << Navy << QColor(52, 243, 172) << true;
+    QTest::newRow("navy on a dark grey window") << Navy << QColor(0x32, 0x32, 0x32) << false;
+    QTest::newRow("navy on black") << Navy << QColor(Qt::black) << false;
+    QTest::newRow("black on a dark tool-tip ground")
+        << QColor(Qt::black) << QColor(0x1e, 0x1e, 0x1e) << false;
+    QTest::newRow("black on mid grey") << QColor(Qt::black) << QColor(0x76, 0x76, 0x76) << true;
+    QTest::newRow("light yellow on white")
+        << QColor(0xff, 0xff, 0xa0) << QColor(Qt::white) << false;
+}
+
+void tst_Look::readableOn()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QColor, background);
+    QFETCH(bool, unchanged);
+    const QColor readable = ::readableOn(colour, background);
+    QVERIFY2(::contrastRatio(readable, background) >= ReadableContrast,
+             qPrintable(readable.name()));
+    QCOMPARE(readable == colour, unchanged);
+    if (!unchanged && colour.hslSaturation() > 0) {
+        // A readable form of the same colour: its hue and saturation stay.
+        QCOMPARE(readable.hslHue(), colour.hslHue());
+        QVERIFY(qAbs(readable.hslSaturation() - colour.hslSaturation()) <= 1);
+    }
+}
+
+void tst_Look::everyTextOfTheWindowsReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light default palette") << QApplication::palette();
+    QTest::newRow("dark palette") << darkPalette();
+}
+
+void tst_Look::everyTextOfTheWindowsReadable()
+{
+    QFETCH(QPalette, palette);
+    const ApplicationPalette applied(palette);
+    Windows windows;
+    QMessageBox errorBox(QMessageBox::Critical, QStringLiteral("vivuradu"),
+                         QStringLiteral("E/A-Fehler 103."), QMessageBox::Ok);
+    for (QWidget *window :
+         {static_cast<QWidget *>(&windows.form), static_cast<QWidget *>(&windows.about),
+          static_cast<QWidget *>(&windows.helpWindow), static_cast<QWidget *>(&errorBox)}) {
+        for (const QWidget *control : window->findChildren<QWidget *>()) {
+            if (!qobject_cast<const QLabel *>(control) &&
+                !qobject_cast<const QLineEdit *>(control) &&
+                !qobject_cast<const TRichEdit *>(control))
+                continue;
+            if (qobject_cast<const QLabel *>(control) &&
+                static_cast<const QLabel *>(control)->text().isEmpty())
+                continue;
+            QVERIFY2(textContrast(control) >= ReadableContrast,
+                     qPrintable(window->objectName() + u'/' + control->objectName() + u' ' +
+                                QString::number(textContrast(control))));
+        }
+    }
+}
+
+void tst_Look::fixedColoursUnderTheLightDefault()
+{
+    Windows windows;
+    QCOMPARE(windows.form.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(windows.about.Label1->palette().color(QPalette::WindowText), Navy);
+}
+
+KESTA_TEST_MAIN(tst_Look)
+#include "tst_look.moc"
