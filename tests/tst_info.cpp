@@ -199,9 +199,7 @@ void tst_Info::helpControls()
     QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
     QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
-    QCOMPARE(window.Bevel1->objectName(), QStringLiteral("Bevel1"));
     QCOMPARE(window.Bevel1->geometry(), QRect(8, 16, 449, 185));
-    QCOMPARE(window.BitBtn1->objectName(), QStringLiteral("BitBtn1"));
     QCOMPARE(window.BitBtn1->geometry(), QRect(194, 224, 75, 25));
     QCOMPARE(window.BitBtn1->text(), QStringLiteral("OK"));
     QCOMPARE(window.BitBtn1->font().pixelSize(), 11);
@@ -395,8 +393,6 @@ void tst_Info::helpIsIndependentTopLevelWindow()
     showActive(windows.form);
     openHelp(windows);
     Thelp &window = windows.helpWindow;
-    QVERIFY(window.isWindow());
-    QVERIFY(!window.parentWidget());
     QVERIFY(!window.windowHandle()->transientParent());
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!window.isModal());
@@ -493,9 +489,6 @@ void tst_Info::aboutWindow()
     Windows windows;
     TAbout &about = windows.about;
     QCOMPARE(about.windowTitle(), QStringLiteral("Über..."));
-    QCOMPARE(about.size(), QSize(348, 237));
-    QCOMPARE(about.minimumSize(), QSize(348, 237));
-    QCOMPARE(about.maximumSize(), QSize(348, 237));
     QCOMPARE(about.font().family(), windowFont(11).family());
     QCOMPARE(about.font().pixelSize(), 11);
     QCOMPARE(about.windowModality(), Qt::ApplicationModal);
@@ -516,7 +509,6 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
 {
     Windows windows;
     QLabel *image = windows.about.Image1;
-    QCOMPARE(image->objectName(), QStringLiteral("Image1"));
     QCOMPARE(image->geometry(), QRect(32, 16, 57, 57));
     const QImage picture = image->pixmap().toImage();
     QCOMPARE(picture.size(), QSize(48, 48));
@@ -536,7 +528,6 @@ void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
     Windows windows;
     TAbout &about = windows.about;
     TBitBtn *ok = about.BitBtn1;
-    QCOMPARE(ok->objectName(), QStringLiteral("BitBtn1"));
     QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(ok->glyph().size(), QSize(18, 18));

@@ -12,6 +12,7 @@ import atexit
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -166,8 +167,23 @@ class Desktop:
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 
     def clipboard(self, selection="clipboard"):
-        out = self.run("xclip", "-selection", selection, "-o", check=False)
+        try:
+            out = subprocess.run(["xclip", "-selection", selection, "-o"], env=self.env,
+                                 capture_output=True, text=True, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            # xclip waits for ever when the owner goes away while answering.
+            return None
         return out.stdout if out.returncode == 0 else None
+
+    def start_clipboard_manager(self, test):
+        """Runs the tests' clipboard manager (clipboard_manager.py) until `test` ends."""
+        manager = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(__file__), "clipboard_manager.py")],
+            env=self.env, stdout=subprocess.PIPE, text=True)
+        test.addCleanup(manager.stdout.close)
+        test.addCleanup(manager.wait)
+        test.addCleanup(manager.terminate)
+        test.assertEqual(manager.stdout.readline().strip(), "ready")
 
     def set_clipboard(self, text, selection="clipboard"):
         """Puts text on the clipboard (or the primary selection) from another program (xclip

@@ -1,7 +1,5 @@
 """The whole-text clipboard commands of the real program against the X clipboard."""
 
-import subprocess
-import sys
 import unittest
 
 from harness import DesktopTestCase, Program, wait_until
@@ -47,10 +45,7 @@ class Clipboard(DesktopTestCase):
 
 class ClipboardManager(DesktopTestCase):
     def setUp(self):
-        manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
-                                   stdout=subprocess.PIPE, text=True)
-        self.addCleanup(manager.terminate)
-        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        self.desktop.start_clipboard_manager(self)
         super().setUp()
 
     def test_copied_text_outlives_the_program(self):

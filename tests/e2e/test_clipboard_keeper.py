@@ -11,7 +11,6 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -110,12 +109,7 @@ class KeeperWithoutClipboardManager(KeeperTestCase):
 
 class KeeperWithClipboardManager(KeeperTestCase):
     def setUp(self):
-        manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
-                                   stdout=subprocess.PIPE, text=True)
-        self.addCleanup(manager.stdout.close)
-        self.addCleanup(manager.wait)
-        self.addCleanup(manager.terminate)
-        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        self.desktop.start_clipboard_manager(self)
         super().setUp()
 
     def test_manager_takes_the_text_and_nothing_is_left_behind(self):
@@ -151,12 +145,7 @@ class KeeperAlone(unittest.TestCase):
         self.assertEqual(read_clipboard(self.desktop.env), "später gesetzt")
 
     def test_steps_aside_for_a_clipboard_manager(self):
-        manager = subprocess.Popen([sys.executable, "clipboard_manager.py"], env=self.desktop.env,
-                                   stdout=subprocess.PIPE, text=True)
-        self.addCleanup(manager.stdout.close)
-        self.addCleanup(manager.wait)
-        self.addCleanup(manager.terminate)
-        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        self.desktop.start_clipboard_manager(self)
         self.desktop.set_clipboard("vom Programm")
         owner = self.clipboard_owner()
         self.keep(owner, "vom Programm")
