@@ -43,8 +43,12 @@ class MainWindow(DesktopTestCase):
 
     def test_keys_with_super_or_ctrl_alt_keep_the_limit_and_code_page(self):
         # Super with letters outside the code page shows what a save stores.
-        self.desktop.key("super+Cyrillic_zhe", "super+EuroSign", "super+Greek_alpha")
-        self.program.wait_counter("3")
+        # xdotool maps a spare key code for each letter that the layout lacks: one key at a time,
+        # so that no mapping changes while the program still reads the key before.
+        for count, key in enumerate(("super+Cyrillic_zhe", "super+EuroSign", "super+Greek_alpha"),
+                                    start=1):
+            self.desktop.key(key)
+            self.program.wait_counter(str(count))
         self.assertEqual(self.program.editor_text(), "?€?")
         self.desktop.key("ctrl+a", "BackSpace")
         self.program.wait_counter("0")
@@ -71,6 +75,7 @@ class MainWindow(DesktopTestCase):
 
     def test_alt_f4_and_exit_button_end_without_question(self):
         self.desktop.type("x")
+        self.program.wait_counter("1")
         self.desktop.key("alt+F4")
         self.assertEqual(self.program.wait_exit(), 0)
         second = type(self.program)(self.desktop)
