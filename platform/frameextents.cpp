@@ -60,10 +60,10 @@ xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
     return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-// Whether the running window manager keeps _NET_FRAME_EXTENTS on the windows it frames.
-bool windowManagerTellsFrames(xcb_connection_t *connection, xcb_window_t root)
+// Whether the running window manager names `feature` among those it supports.
+bool windowManagerSupports(xcb_connection_t *connection, xcb_window_t root, const char *feature)
 {
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t wanted = atom(connection, feature);
     const ReplyPtr<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection,
                                xcb_get_property(connection, false, root,
@@ -75,7 +75,7 @@ bool windowManagerTellsFrames(xcb_connection_t *connection, xcb_window_t root)
         return false;
     const auto *supported = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
-    return std::find(supported, supported + count, extents) != supported + count;
+    return std::find(supported, supported + count, wanted) != supported + count;
 }
 
 // Polls for the window's frame extents until they are there or the bound has passed. Qt's own
@@ -95,8 +95,9 @@ std::optional<QMargins> awaitExtents(xcb_connection_t *connection, xcb_window_t 
     }
 }
 
-// Whether it is worth asking the window manager for a frame before mapping: it keeps frame
-// extents at all, and it has not once let a request go unanswered.
+// Whether it is worth asking the window manager for a frame before mapping: it says it answers
+// such requests (kwin keeps frame extents but does not), and it has not once let a request go
+// unanswered.
 enum class Asking { NotYetKnown, Worthwhile, Pointless };
 Asking asking = Asking::NotYetKnown;
 
@@ -112,8 +113,9 @@ std::optional<QMargins> beforeMapping(QWindow *window)
     const auto id = xcb_window_t(window->winId());
     const xcb_window_t root = rootOf(connection, id);
     if (asking == Asking::NotYetKnown)
-        asking =
-            windowManagerTellsFrames(connection, root) ? Asking::Worthwhile : Asking::Pointless;
+        asking = windowManagerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS")
+                     ? Asking::Worthwhile
+                     : Asking::Pointless;
     if (asking == Asking::Pointless)
         return std::nullopt;
 
@@ -141,7 +143,7 @@ std::optional<QMargins> ofMapped(QWindow *window)
     const auto id = xcb_window_t(window->winId());
     // Where the window manager keeps no frame extents, Qt's own guess from the window tree is
     // no better than none while the window is being framed.
-    if (!windowManagerTellsFrames(connection, rootOf(connection, id)))
+    if (!windowManagerSupports(connection, rootOf(connection, id), "_NET_FRAME_EXTENTS"))
         return std::nullopt;
     return awaitExtents(connection, id, window->devicePixelRatio());
 }
