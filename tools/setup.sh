@@ -3,13 +3,13 @@
 
 # Packages to build and run the editor.
 RUN_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools
-    qt6-translations-l10n qt6-wayland libxcb1-dev fonts-liberation wl-clipboard)
+    qt6-translations-l10n qt6-wayland libxcb1-dev libwayland-dev fonts-liberation wl-clipboard)
 # Packages that only the tests need.
 TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
     x11-xkb-utils x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
     python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
     acl strace sway wtype xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme
-    gnome-themes-extra)
+    gnome-themes-extra kwin-wayland xwayland wl-clipboard stress-ng)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {
@@ -22,8 +22,10 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    # Another apt (an update of the desktop's own) may hold the lock: wait for it.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -q --no-install-recommends \
         "${missing[@]}"
 }
 
