@@ -1,16 +1,11 @@
 // Where the program's event handlers are dispatched. Every handler connection goes through
 // handler(), so an exception that leaves a handler never unwinds through Qt's own frames: it is
-// caught here and shown in the error box, and the program goes on.
-//
-// A handler may run inside another handler's call into Qt (the editor's change event while the
-// open command sets the text). Its exception is then kept and raised again by raisePending() in
-// the outer handler as soon as the Qt call returns, so the outer command stops at that step.
-// That is why a command changes the editor's text only through TRichEdit's own operations, each
-// of which calls raisePending() after its call into Qt, and never through QTextEdit's setters.
+// caught right there and shown in the error box, and the program goes on. A handler that runs
+// inside another handler's call into Qt (the editor's change event while a command sets the
+// text) reports its own error where it happens; the outer handler is not told.
 //
 // Every modal dialog runs through execModal(), the seam that tests replace so that no test ever
-// waits on a real dialog. A modal loop starts a fresh dispatch level: an error inside it is shown
-// at once and the dialog goes on.
+// waits on a real dialog.
 #pragma once
 
 #include <functional>
@@ -31,9 +26,6 @@ template <typename Handler> void run(Handler &&handler)
     runHandler([](void *callable) { (*static_cast<Callable *>(callable))(); },
                const_cast<void *>(static_cast<const void *>(&handler)));
 }
-
-// Raises again an exception kept from a handler that ran inside the current one.
-void raisePending();
 
 // Shows a dialog modally and returns its result.
 int execModal(QDialog &dialog);

@@ -1,7 +1,6 @@
 #include "richedit.h"
 
 #include "codepage.h"
-#include "dispatch.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -107,7 +106,6 @@ void TRichEdit::setText(const QString &text)
     if (held == this->text())
         return;
     setPlainText(held);
-    Dispatch::raisePending();
 }
 
 void TRichEdit::clearLines()
@@ -116,7 +114,6 @@ void TRichEdit::clearLines()
     clear();
     setUpdatesEnabled(true);
     Q_EMIT changed();
-    Dispatch::raisePending();
 }
 
 void TRichEdit::setCaret(int position)
@@ -134,19 +131,16 @@ void TRichEdit::copyToClipboard()
 void TRichEdit::cutToClipboard()
 {
     cut();
-    Dispatch::raisePending();
 }
 
 void TRichEdit::pasteFromClipboard()
 {
     paste();
-    Dispatch::raisePending();
 }
 
 void TRichEdit::clearText()
 {
     clear();
-    Dispatch::raisePending();
 }
 
 void TRichEdit::admitChange()

@@ -1,7 +1,8 @@
 // How the program dispatches its handlers: an exception that leaves a handler reaches the error
-// box once, an exception from a handler nested in another handler's Qt call stops the outer
-// handler at that call, a modal dialog reports its own errors while it runs, and an exception
-// that escapes an event is caught by the application object before it unwinds through Qt.
+// box once, an exception from a handler nested in another handler's Qt call is shown where it
+// happens and the outer handler goes on, a modal dialog reports its own errors while it runs, and
+// an exception that escapes an event is caught by the application object before it unwinds through
+// Qt.
 #include "platform/dispatch.h"
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
@@ -45,7 +46,6 @@ struct Handlers : QObject {
     void outerCallsInner()
     {
         Q_EMIT signals_->inner();
-        Dispatch::raisePending();
         reachedAfterCall = true;
     }
 
@@ -77,7 +77,7 @@ class tst_Dispatch : public QObject {
 
 private Q_SLOTS:
     void errorLeavingHandlerIsShownOnce();
-    void nestedErrorStopsOuterHandlerAtTheCall();
+    void nestedErrorIsShownWhereItHappens();
     void errorInsideModalDialogIsShownWhileItRuns();
     void errorEscapingAnEventIsShownAndTheProgramGoesOn();
 };
@@ -94,7 +94,7 @@ void tst_Dispatch::errorLeavingHandlerIsShownOnce()
     QCOMPARE(boxes.texts.size(), 2);
 }
 
-void tst_Dispatch::nestedErrorStopsOuterHandlerAtTheCall()
+void tst_Dispatch::nestedErrorIsShownWhereItHappens()
 {
     Boxes boxes;
     Signals source;
@@ -102,9 +102,13 @@ void tst_Dispatch::nestedErrorStopsOuterHandlerAtTheCall()
     handlers.signals_ = &source;
     connect(&source, &Signals::outer, &handlers, handler(&handlers, &Handlers::outerCallsInner));
     connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
+    // The box is up before the inner signal's next receiver runs.
+    QStringList shownAtOnce;
+    connect(&source, &Signals::inner, &handlers, [&] { shownAtOnce = boxes.texts; });
     Q_EMIT source.outer();
-    QVERIFY2(!handlers.reachedAfterCall, "the outer handler went on past the failed call");
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("innen.")});
+    QCOMPARE(shownAtOnce, QStringList{QStringLiteral("innen.")});
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(handlers.reachedAfterCall, "the inner handler's error ended the outer handler");
 }
 
 void tst_Dispatch::errorInsideModalDialogIsShownWhileItRuns()
