@@ -1,14 +1,14 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
 // program: on the way out, what keeps the clipboard is started.
+#include "app/application.h"
+#include "app/errorbox.h"
+#include "core/exceptions.h"
+#include "desktop/follower.h"
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/application.h"
-#include "platform/clipboardkeeper.h"
-#include "platform/errorbox.h"
-#include "platform/exceptions.h"
-#include "platform/follower.h"
+#include "keeper/clipboardkeeper.h"
 
 #include <cstdlib>
 #include <memory>

@@ -6,7 +6,7 @@
 // windows exist.
 #pragma once
 
-#include "platform/filedialog.h"
+#include "controls/filedialog.h"
 
 #include <QMainWindow>
 

@@ -1,9 +1,9 @@
 #include "unit2.h"
 
-#include "platform/bitbtn.h"
-#include "platform/dispatch.h"
-#include "platform/look.h"
-#include "platform/placement.h"
+#include "app/dispatch.h"
+#include "controls/bitbtn.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>

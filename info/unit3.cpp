@@ -1,9 +1,9 @@
 #include "unit3.h"
 
-#include "platform/bitbtn.h"
-#include "platform/dispatch.h"
-#include "platform/look.h"
-#include "platform/placement.h"
+#include "app/dispatch.h"
+#include "controls/bitbtn.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
 
 #include <QLabel>
 #include <QPainter>

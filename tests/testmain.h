@@ -3,7 +3,7 @@
 // an exception escaping an event in the error box.
 #pragma once
 
-#include "platform/application.h"
+#include "app/application.h"
 
 #include <QTest>
 

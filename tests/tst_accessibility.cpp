@@ -1,11 +1,11 @@
 // What assistive technology reads from the three windows through Qt's accessibility interfaces:
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
+#include "controls/bitbtn.h"
+#include "controls/richedit.h"
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/bitbtn.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -46,17 +46,26 @@ QSet<QObject *> accessibleTree(QWidget *window)
 
 // Checks that a control is in its window's accessibility tree with this role and a non-empty
 // name equal to `name`.
-void verifyReadable(QWidget *window, QWidget *control, QAccessible::Role role, const QString &name)
+// What keeps a screen reader from reading `control` in `window` as `role` named `name`; empty
+// when nothing does.
+QString unreadable(QWidget *window, QWidget *control, QAccessible::Role role, const QString &name)
 {
-    QVERIFY(control);
-    QVERIFY2(accessibleTree(window).contains(control),
-             qPrintable(control->objectName() + QStringLiteral(" is not in the tree")));
+    if (!control)
+        return QStringLiteral("no such control");
+    if (!accessibleTree(window).contains(control))
+        return control->objectName() + QStringLiteral(" is not in the tree");
     QAccessibleInterface *interface = accessible(control);
-    QVERIFY(interface);
-    QCOMPARE(interface->role(), role);
-    QVERIFY(!interface->state().invisible);
-    QVERIFY(!name.isEmpty());
-    QCOMPARE(interface->text(QAccessible::Name), name);
+    if (!interface)
+        return control->objectName() + QStringLiteral(" has no accessible interface");
+    if (interface->role() != role)
+        return control->objectName() +
+               QStringLiteral(" has the role %1, not %2").arg(interface->role()).arg(role);
+    if (interface->state().invisible)
+        return control->objectName() + QStringLiteral(" is invisible to a screen reader");
+    if (name.isEmpty() || interface->text(QAccessible::Name) != name)
+        return control->objectName() + QStringLiteral(" is read as \"%1\", not \"%2\"")
+                                           .arg(interface->text(QAccessible::Name), name);
+    return {};
 }
 
 } // namespace
@@ -97,7 +106,7 @@ void tst_Accessibility::namedControls()
     QVERIFY(widget);
     const auto role =
         qobject_cast<TBitBtn *>(widget) ? QAccessible::Button : QAccessible::EditableText;
-    verifyReadable(&windows.form, widget, role, name);
+    QCOMPARE(unreadable(&windows.form, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
     // The description is the hint the mouse shows, so keyboard users hear it too.
     QVERIFY(!widget->toolTip().isEmpty());
@@ -188,9 +197,10 @@ void tst_Accessibility::helpWindow()
 
     auto *line = helpWindow.findChild<QLabel *>(control);
     QVERIFY(line);
-    verifyReadable(&helpWindow, line, QAccessible::StaticText, line->text());
-    verifyReadable(&helpWindow, helpWindow.BitBtn1, QAccessible::Button,
-                   helpWindow.BitBtn1->text());
+    QCOMPARE(unreadable(&helpWindow, line, QAccessible::StaticText, line->text()), QString());
+    QCOMPARE(unreadable(&helpWindow, helpWindow.BitBtn1, QAccessible::Button,
+                        helpWindow.BitBtn1->text()),
+             QString());
 }
 
 void tst_Accessibility::aboutWindow_data()
@@ -211,8 +221,9 @@ void tst_Accessibility::aboutWindow()
 
     auto *label = about.findChild<QLabel *>(control);
     QVERIFY(label);
-    verifyReadable(&about, label, QAccessible::StaticText, label->text());
-    verifyReadable(&about, about.BitBtn1, QAccessible::Button, about.BitBtn1->text());
+    QCOMPARE(unreadable(&about, label, QAccessible::StaticText, label->text()), QString());
+    QCOMPARE(unreadable(&about, about.BitBtn1, QAccessible::Button, about.BitBtn1->text()),
+             QString());
     // The picture is announced as a picture with a name rather than as an empty graphic.
     QAccessibleInterface *picture = accessible(about.Image1);
     QVERIFY(picture);

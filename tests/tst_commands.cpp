@@ -1,8 +1,8 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
+#include "controls/bitbtn.h"
+#include "controls/richedit.h"
 #include "editor/unit1.h"
-#include "platform/bitbtn.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -262,7 +262,7 @@ void tst_Commands::wholeTextCommands()
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(given.text);
     select(form.Editor1, given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
@@ -281,7 +281,7 @@ void tst_Commands::wholeTextCommands()
 void tst_Commands::cutThenPasteBringsTextBack()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("Hallo\r\nWelt"));
     select(form.Editor1, 2, 4);
     form.Ausschneiden1->trigger();
@@ -311,7 +311,7 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     }
     QGuiApplication::clipboard()->setMimeData(data);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("abc"));
     form.Editor1->moveCursor(QTextCursor::End);
     form.Einfgen1->trigger();

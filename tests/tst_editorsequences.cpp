@@ -3,10 +3,10 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
+#include "controls/richedit.h"
+#include "core/codepage.h"
 #include "editor/unit1.h"
 #include "filetesting.h"
-#include "platform/codepage.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -220,7 +220,7 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QTemporaryDir folder;
     Dialogs dialogs;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
     TRichEdit reopened;

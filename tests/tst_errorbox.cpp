@@ -1,5 +1,5 @@
-#include "platform/errorbox.h"
-#include "platform/exceptions.h"
+#include "app/errorbox.h"
+#include "core/exceptions.h"
 
 #include <QTest>
 

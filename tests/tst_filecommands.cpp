@@ -1,9 +1,9 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
+#include "app/dispatch.h"
+#include "controls/bitbtn.h"
+#include "controls/richedit.h"
 #include "editor/unit1.h"
 #include "filetesting.h"
-#include "platform/bitbtn.h"
-#include "platform/dispatch.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -89,7 +89,7 @@ void tst_FileCommands::cancelChangesNothing()
     QTemporaryDir folder;
     Dialogs dialogs;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("bleibt"));
     form.Zeich->setFocus();
     (save ? form.Speichern1 : form.ffnen1)->trigger();
@@ -146,7 +146,7 @@ void tst_FileCommands::openLoadsFile()
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("vorher"));
     form.Zeich->setFocus();
 
@@ -173,7 +173,7 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("bleibt"));
     form.Zeich->setFocus();
     form.ffnen1->trigger();
@@ -208,7 +208,7 @@ void tst_FileCommands::saveWritesBytes()
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(text);
     form.Zeich->setFocus();
     QTest::mouseClick(form.save1, Qt::LeftButton);
@@ -237,7 +237,7 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("neu"));
     form.Speichern1->trigger();
     QCOMPARE(dialogs.boxes,
@@ -302,7 +302,7 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     Dialogs dialogs(path);
     form.Editor1->setText(text);
     form.Speichern1->trigger();

@@ -1,13 +1,13 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
+#include "app/dispatch.h"
+#include "controls/bitbtn.h"
+#include "controls/richedit.h"
+#include "desktop/look.h"
+#include "desktop/placement.h"
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/bitbtn.h"
-#include "platform/dispatch.h"
-#include "platform/look.h"
-#include "platform/placement.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -29,10 +29,11 @@ namespace {
 
 const QColor AboutGreen(52, 243, 172);
 
-void openHelp(Windows &windows)
+// Opens the help window from the menu; false when it did not become active.
+[[nodiscard]] bool openHelp(Windows &windows)
 {
     windows.form.helpx->trigger();
-    QVERIFY(QTest::qWaitForWindowActive(&windows.helpWindow));
+    return QTest::qWaitForWindowActive(&windows.helpWindow);
 }
 
 QList<Thelp *> visibleHelpWindows()
@@ -208,7 +209,7 @@ void tst_Info::helpControls()
     QVERIFY(!window.BitBtn1->isDefault());
 
     // The controls sit in client coordinates while the window is not scrolled.
-    showActive(window);
+    QVERIFY(showActive(window));
     QCOMPARE(window.BitBtn1->mapTo(&window, QPoint(0, 0)), QPoint(194, 224));
     QCOMPARE(window.StaticText7->mapTo(&window, QPoint(0, 0)), QPoint(20, 168));
 
@@ -256,7 +257,7 @@ void tst_Info::helpOuterSize()
 {
     Windows windows;
     Thelp &window = windows.helpWindow;
-    showActive(window);
+    QVERIFY(showActive(window));
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.isNull())
         QCOMPARE(window.size(), Thelp::FallbackClientSize);
@@ -288,7 +289,7 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
     QFETCH(bool, vertical);
     Windows windows;
     Thelp &window = windows.helpWindow;
-    showActive(window);
+    QVERIFY(showActive(window));
     window.resize(client);
     QTRY_COMPARE(window.size(), client);
     auto *scrollArea = window.findChild<QScrollArea *>();
@@ -321,13 +322,13 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
 {
     QFETCH(bool, secondFromButton);
     Windows windows;
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
     windows.form.Editor1->setFocus();
-    openHelp(windows);
+    QVERIFY(openHelp(windows));
     QCOMPARE(QApplication::focusWidget(), windows.helpWindow.BitBtn1);
 
     // The main window stays usable beside it.
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
     QTest::keyClicks(windows.form.Editor1, QStringLiteral("ab"));
     QCOMPARE(windows.form.Zeich->text(), QStringLiteral("2"));
 
@@ -343,8 +344,8 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
 void tst_Info::helpCentredFirstThenKeptWhereLeft()
 {
     Windows windows;
-    showActive(windows.form);
-    openHelp(windows);
+    QVERIFY(showActive(windows.form));
+    QVERIFY(openHelp(windows));
     Thelp &window = windows.helpWindow;
     QVERIFY(centredOnDesktop(window));
 
@@ -356,7 +357,7 @@ void tst_Info::helpCentredFirstThenKeptWhereLeft()
     window.close();
     QVERIFY(!window.isVisible());
 
-    openHelp(windows);
+    QVERIFY(openHelp(windows));
     QCOMPARE(window.pos(), movedTo);
     QCOMPARE(window.size(), resizedTo);
 }
@@ -371,8 +372,8 @@ void tst_Info::helpEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    showActive(windows.form);
-    openHelp(windows);
+    QVERIFY(showActive(windows.form));
+    QVERIFY(openHelp(windows));
     QPointer<Thelp> window = &windows.helpWindow;
     QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
 
@@ -383,15 +384,15 @@ void tst_Info::helpEndedBy()
     QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
 
     // It comes back, once, however it was put away.
-    openHelp(windows);
+    QVERIFY(openHelp(windows));
     QCOMPARE(visibleHelpWindows(), QList<Thelp *>{window.data()});
 }
 
 void tst_Info::helpIsIndependentTopLevelWindow()
 {
     Windows windows;
-    showActive(windows.form);
-    openHelp(windows);
+    QVERIFY(showActive(windows.form));
+    QVERIFY(openHelp(windows));
     Thelp &window = windows.helpWindow;
     QVERIFY(!window.windowHandle()->transientParent());
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
@@ -414,11 +415,11 @@ void tst_Info::helpFollowsMainWindowMinimised()
     QFETCH(int, helpBefore);
     QFETCH(bool, followsMainWindow);
     Windows windows;
-    showActive(windows.form);
-    openHelp(windows);
+    QVERIFY(showActive(windows.form));
+    QVERIFY(openHelp(windows));
     Thelp &window = windows.helpWindow;
     window.setWindowState(Qt::WindowStates(helpBefore));
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
 
     windows.form.showMinimized();
     QTRY_VERIFY(windows.form.isMinimized());
@@ -544,9 +545,9 @@ void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
 {
     Windows windows;
-    showActive(windows.form);
-    openHelp(windows);
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
+    QVERIFY(openHelp(windows));
+    QVERIFY(showActive(windows.form));
     QTest::keyClicks(windows.form.Editor1, QStringLiteral("Hallo"));
     windows.form.Zeich->setFocus();
 
@@ -592,7 +593,7 @@ void tst_Info::aboutEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
     bool openAfterAction = false;
     bool okHadFocus = false;
     ModalRun run([&](QDialog &dialog) {
@@ -618,7 +619,7 @@ void tst_Info::aboutEndedBy()
 void tst_Info::aboutCentredFirstThenKeptWhereMoved()
 {
     Windows windows;
-    showActive(windows.form);
+    QVERIFY(showActive(windows.form));
     const QPoint movedTo(25, 35);
     QList<QPoint> seenAt;
     QList<bool> centred;

@@ -1,8 +1,8 @@
-#include "files/messagefile.h"
-#include "files/textfile.h"
+#include "core/codepage.h"
+#include "core/exceptions.h"
+#include "core/messagefile.h"
+#include "core/textfile.h"
 #include "filetesting.h"
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
 
 #include <QFileInfo>
 #include <QMap>

@@ -1,9 +1,9 @@
 // The editor's one rule for text that enters it, over every way in: what comes is composed, each
 // character that the message file cannot store and read back becomes '?', and only what fits
 // under 255 (a line break counting two) stays, as one undo step.
+#include "controls/richedit.h"
+#include "core/codepage.h"
 #include "editor/unit1.h"
-#include "platform/codepage.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -105,13 +105,20 @@ void prepare(TRichEdit *editor, const QString &before, bool selectLast)
 }
 
 // What the user sees is what a save stores, and the counter shows its size.
-void verifyShownIsStored(const TForm1 &form)
+// How what the window shows differs from what a save stores; empty when it does not.
+QString shownIsNotStored(const TForm1 &form)
 {
     const QString text = form.Editor1->text();
     const QByteArray saved = CodePage::fromUnicode(text);
-    QVERIFY2(CodePage::toUnicode(saved) == text, qPrintable(text));
-    QVERIFY2(saved.size() <= 255, qPrintable(QString::number(saved.size())));
-    QCOMPARE(form.Zeich->text(), QString::number(saved.size()));
+    if (CodePage::toUnicode(saved) != text)
+        return QStringLiteral("a save does not store the text shown: ") + text;
+    if (saved.size() > 255)
+        return QStringLiteral("%1 bytes would be saved").arg(saved.size());
+    if (form.Zeich->text() != QString::number(saved.size()))
+        return QStringLiteral("the counter shows %1 for %2 saved bytes")
+            .arg(form.Zeich->text())
+            .arg(saved.size());
+    return {};
 }
 
 } // namespace
@@ -237,13 +244,13 @@ void tst_RichEdit::everyWayIn()
     QFETCH(QString, expected);
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     prepare(form.Editor1, before, selectLast);
 
     enter(form, Way(way), input);
 
     QCOMPARE(form.Editor1->text(), expected);
-    verifyShownIsStored(form);
+    QCOMPARE(shownIsNotStored(form), QString());
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 
     // The entry is one undo step, or none when nothing went in.
@@ -257,7 +264,7 @@ void tst_RichEdit::everyWayIn()
     QVERIFY2(!document->isUndoAvailable(), "the entry took more than one undo step");
     QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(form.Editor1->text(), expected);
-    verifyShownIsStored(form);
+    QCOMPARE(shownIsNotStored(form), QString());
 }
 
 void tst_RichEdit::inputMethodReplacingAt255_data()
@@ -277,7 +284,7 @@ void tst_RichEdit::inputMethodReplacingAt255()
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     prepare(form.Editor1, QString(255, u'a'), false);
     QInputMethodEvent replacing;
     replacing.setCommitString(commit, -1, 1);
@@ -301,7 +308,7 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
     QFETCH(int, way);
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     prepare(form.Editor1, QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
     QCOMPARE(form.Editor1->text(), QString(254, u'a') + u'é');
@@ -322,7 +329,7 @@ void tst_RichEdit::fileAddressesAreNoText()
     QFETCH(bool, pasted);
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     prepare(form.Editor1, QStringLiteral("Text"), false);
     auto *files = new QMimeData;
     files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/nachricht.txt")),
@@ -351,7 +358,7 @@ void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     prepare(form.Editor1, QString(250, u'a'), false);
     type(form.Editor1, QStringLiteral("bcdef"));
     QCOMPARE(form.Zeich->text(), QStringLiteral("255"));

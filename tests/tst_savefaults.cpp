@@ -1,7 +1,7 @@
 // Saves in a child process into which strace injects a failing call (savechild), or which is
 // killed at random moments (forked): the old file stays whole or the new one is whole, and no other
 // file is left behind.
-#include "files/messagefile.h"
+#include "core/messagefile.h"
 #include "filetesting.h"
 
 #include <QElapsedTimer>

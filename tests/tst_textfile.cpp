@@ -1,6 +1,6 @@
-#include "files/textfile.h"
+#include "core/exceptions.h"
+#include "core/textfile.h"
 #include "filetesting.h"
-#include "platform/exceptions.h"
 
 #include <QTemporaryDir>
 #include <QTest>

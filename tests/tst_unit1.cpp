@@ -1,8 +1,8 @@
+#include "app/dispatch.h"
+#include "app/errorbox.h"
+#include "controls/bitbtn.h"
+#include "controls/richedit.h"
 #include "editor/unit1.h"
-#include "platform/bitbtn.h"
-#include "platform/dispatch.h"
-#include "platform/errorbox.h"
-#include "platform/richedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -48,7 +48,7 @@ private Q_SLOTS:
 void tst_Unit1::startsEmptyWithFocusInEditor()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
     QCOMPARE(form.Editor1->text(), QString());
     QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
@@ -82,7 +82,7 @@ void tst_Unit1::counterFollowsTyping()
     QFETCH(QString, text);
     QFETCH(QString, count);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     type(form.Editor1, typed);
     QCOMPARE(form.Editor1->text(), text);
     QCOMPARE(form.Zeich->text(), count);
@@ -109,7 +109,7 @@ void tst_Unit1::editorRefusesTypingBeyond255()
     QFETCH(QString, typed);
     QFETCH(QString, count);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(before);
     form.Editor1->moveCursor(QTextCursor::End);
     type(form.Editor1, typed);
@@ -131,7 +131,7 @@ void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("abc"));
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
@@ -167,7 +167,7 @@ void tst_Unit1::errorBoxCaptionIsTitle()
 void tst_Unit1::tabOrder()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
                                     form.cut1,    form.del1,  form.info1, form.help1,
                                     form.save1,   form.open1, form.exit1, form.Editor1};
@@ -184,7 +184,7 @@ void tst_Unit1::tabOrder()
 void tst_Unit1::tabInEditorMovesFocus()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("a"));
     QTest::keyClick(form.Editor1, Qt::Key_Tab);
     QCOMPARE(form.Editor1->text(), QStringLiteral("a"));
@@ -194,7 +194,7 @@ void tst_Unit1::tabInEditorMovesFocus()
 void tst_Unit1::counterIsReadOnlyAndSelectedOnTab()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("Hallo"));
     QTest::keyClick(form.Editor1, Qt::Key_Tab);
     QCOMPARE(form.Zeich->selectedText(), QStringLiteral("5"));
@@ -218,7 +218,7 @@ void tst_Unit1::layout()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
@@ -228,7 +228,7 @@ void tst_Unit1::layout()
 void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
     QCOMPARE(form.minimumSize(), form.size());
@@ -256,7 +256,7 @@ void tst_Unit1::hints()
 void tst_Unit1::hintGoesAwayByItself()
 {
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     const QPoint middle = form.cut1->rect().center();
     QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
     QApplication::sendEvent(form.cut1, &request);
@@ -312,7 +312,7 @@ void tst_Unit1::exitCommandsCloseWindow()
     QFETCH(bool, fromButton);
     Dialogs boxes;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("ungespeichert"));
     if (fromButton)
         QTest::mouseClick(form.exit1, Qt::LeftButton);

@@ -2,11 +2,11 @@
 // answering the program's modal dialogs instead of showing them.
 #pragma once
 
+#include "app/dispatch.h"
+#include "desktop/follower.h"
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
-#include "platform/dispatch.h"
-#include "platform/follower.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -80,11 +80,12 @@ inline const QList<Control> &mainWindowControls()
     return controls;
 }
 
-inline void showActive(QWidget &window)
+// Shows a window and makes it the active one; false when it did not become active.
+[[nodiscard]] inline bool showActive(QWidget &window)
 {
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // Types text into a widget; a '\n' is the Return key. Characters beyond ASCII go as key events

@@ -33,7 +33,9 @@ install_missing() {
 build_preset() {
     local preset=$1
     if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
-        (cd "$ROOT" && cmake --preset "$preset")
+        # The tests' Python modules are Debian's packages: Debian's interpreter has them, another
+        # python3 earlier on the PATH may not.
+        (cd "$ROOT" && cmake --preset "$preset" -DPython3_EXECUTABLE=/usr/bin/python3)
     fi
     (cd "$ROOT" && cmake --build --preset "$preset" -j"$(nproc)")
 }

@@ -1,7 +1,7 @@
 // libFuzzer target: any file content read as a message, and any bytes through the code page.
-#include "files/messagefile.h"
-#include "files/textfile.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
+#include "core/messagefile.h"
+#include "core/textfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

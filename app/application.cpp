@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "dispatch.h"
+#include "app/dispatch.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "exceptions.h"
+#include "core/exceptions.h"
 
 EInOutError::EInOutError(int errorCode)
     : Exception(messageFor(errorCode))

@@ -1,6 +1,6 @@
-#include "dispatch.h"
+#include "app/dispatch.h"
 
-#include "errorbox.h"
+#include "app/errorbox.h"
 
 #include <QDialog>
 

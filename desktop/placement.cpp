@@ -1,6 +1,6 @@
-#include "placement.h"
+#include "desktop/placement.h"
 
-#include "frameextents.h"
+#include "desktop/frameextents.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "clipboardkeeper.h"
+#include "keeper/clipboardkeeper.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "follower.h"
+#include "desktop/follower.h"
 
 #include <QEvent>
 #include <QPointer>

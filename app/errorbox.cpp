@@ -1,7 +1,7 @@
-#include "errorbox.h"
+#include "app/errorbox.h"
 
-#include "dispatch.h"
-#include "exceptions.h"
+#include "app/dispatch.h"
+#include "core/exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "richedit.h"
+#include "controls/richedit.h"
 
-#include "codepage.h"
+#include "core/codepage.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

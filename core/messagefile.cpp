@@ -1,6 +1,6 @@
-#include "messagefile.h"
+#include "core/messagefile.h"
 
-#include "textfile.h"
+#include "core/textfile.h"
 
 int readMessage(const QString &path, QByteArray &bytes)
 {

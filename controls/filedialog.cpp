@@ -1,6 +1,6 @@
-#include "filedialog.h"
+#include "controls/filedialog.h"
 
-#include "dispatch.h"
+#include "app/dispatch.h"
 
 #include <QDir>
 #include <QFileDialog>

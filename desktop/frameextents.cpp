@@ -1,4 +1,4 @@
-#include "frameextents.h"
+#include "desktop/frameextents.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

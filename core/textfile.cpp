@@ -1,6 +1,6 @@
-#include "textfile.h"
+#include "core/textfile.h"
 
-#include "platform/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The text-file layer: one message file over POSIX calls, read one byte at a time through a
 // 128-byte buffer, or saved as a whole. The two opening operations return their error number; the
-// later ones throw EInOutError (platform/exceptions.h, which holds the numbers and their texts).
+// later ones throw EInOutError (exceptions.h, which holds the numbers and their texts).
 // messagefile.h drives it for the open and save commands.
 //
 // A save is prepared by createForWriting and put in place by close, or dropped when the object
