@@ -180,24 +180,22 @@ void tst_Accessibility::counterIsLabelled()
 
 void tst_Accessibility::helpWindow_data()
 {
-    QTest::addColumn<QString>("control");
-    for (const char *name : {"StaticText1", "StaticText2", "StaticText3", "StaticText4",
-                             "StaticText5", "StaticText6", "StaticText7"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<TextControl>("control");
+    for (const TextControl &control : helpWindowTexts())
+        QTest::newRow(control.name) << control;
 }
 
 void tst_Accessibility::helpWindow()
 {
-    QFETCH(QString, control);
+    QFETCH(TextControl, control);
     Windows windows;
     Thelp &helpWindow = windows.helpWindow;
     helpWindow.show();
     // A plain top-level widget: Qt gives it the client role, but its title names it.
     QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), helpWindow.windowTitle());
 
-    auto *line = helpWindow.findChild<QLabel *>(control);
-    QVERIFY(line);
-    QCOMPARE(unreadable(&helpWindow, line, QAccessible::StaticText, line->text()), QString());
+    auto *line = helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
+    QCOMPARE(unreadable(&helpWindow, line, QAccessible::StaticText, control.text), QString());
     QCOMPARE(unreadable(&helpWindow, helpWindow.BitBtn1, QAccessible::Button,
                         helpWindow.BitBtn1->text()),
              QString());
@@ -205,23 +203,22 @@ void tst_Accessibility::helpWindow()
 
 void tst_Accessibility::aboutWindow_data()
 {
-    QTest::addColumn<QString>("control");
-    for (const char *name : {"Label1", "Label2", "Label3", "Label4"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<TextControl>("control");
+    for (const TextControl &control : aboutWindowTexts())
+        QTest::newRow(control.name) << control;
 }
 
 void tst_Accessibility::aboutWindow()
 {
-    QFETCH(QString, control);
+    QFETCH(TextControl, control);
     Windows windows;
     TAbout &about = windows.about;
     about.show();
     QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
     QCOMPARE(accessible(&about)->text(QAccessible::Name), about.windowTitle());
 
-    auto *label = about.findChild<QLabel *>(control);
-    QVERIFY(label);
-    QCOMPARE(unreadable(&about, label, QAccessible::StaticText, label->text()), QString());
+    auto *label = about.findChild<QLabel *>(QString::fromLatin1(control.name));
+    QCOMPARE(unreadable(&about, label, QAccessible::StaticText, control.text), QString());
     QCOMPARE(unreadable(&about, about.BitBtn1, QAccessible::Button, about.BitBtn1->text()),
              QString());
     // The picture is announced as a picture with a name rather than as an empty graphic.

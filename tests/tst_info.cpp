@@ -146,47 +146,25 @@ private Q_SLOTS:
 
 void tst_Info::helpTexts_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("line 1 ends with a blank")
-        << QStringLiteral("StaticText1") << 24
-        << QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine ");
-    QTest::newRow("line 2")
-        << QStringLiteral("StaticText2") << 48
-        << QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen).");
-    QTest::newRow("line 3 is StaticText5")
-        << QStringLiteral("StaticText5") << 72
-        << QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt.");
-    QTest::newRow("line 4 is StaticText3")
-        << QStringLiteral("StaticText3") << 96
-        << QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung");
-    QTest::newRow("line 5 is StaticText4")
-        << QStringLiteral("StaticText4") << 120
-        << QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet).");
-    QTest::newRow("line 6") << QStringLiteral("StaticText6") << 144
-                            << QStringLiteral("Für die Arbeit mit der Zwischenablage und dem "
-                                              "Textfeld stehen im Menü");
-    QTest::newRow("line 7") << QStringLiteral("StaticText7") << 168
-                            << QStringLiteral("verschiedene Funktionen bereit.");
+    QTest::addColumn<TextControl>("control");
+    for (const TextControl &control : helpWindowTexts())
+        QTest::newRow(control.row) << control;
 }
 
 void tst_Info::helpTexts()
 {
-    QFETCH(QString, name);
-    QFETCH(int, top);
-    QFETCH(QString, text);
+    QFETCH(TextControl, control);
     Windows windows;
-    auto *line = windows.helpWindow.findChild<QLabel *>(name);
+    auto *line = windows.helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(line);
-    QCOMPARE(line->text(), text);
+    QCOMPARE(line->text(), control.text);
     QCOMPARE(line->font().family(), windowFont(11).family());
-    QCOMPARE(line->font().pixelSize(), 13);
-    QVERIFY(!line->font().bold());
-    QCOMPARE(line->pos(), QPoint(20, top));
-    QCOMPARE(line->height(), 20);
-    QVERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(text), "text cut off");
-    QVERIFY2(line->width() <= line->fontMetrics().horizontalAdvance(text) + 8,
+    QCOMPARE(line->font().pixelSize(), control.pixelSize);
+    QCOMPARE(line->font().bold(), control.bold);
+    QCOMPARE(line->pos(), control.position);
+    QCOMPARE(line->height(), control.height);
+    QVERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(control.text), "text cut off");
+    QVERIFY2(line->width() <= line->fontMetrics().horizontalAdvance(control.text) + 8,
              "not sized to the text");
     QVERIFY(line->alignment() & Qt::AlignLeft);
     QCOMPARE(line->frameShape(), QFrame::NoFrame);
@@ -436,46 +414,28 @@ void tst_Info::helpFollowsMainWindowMinimised()
 
 void tst_Info::aboutLabels_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QPoint>("position");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("pixelSize");
-    QTest::addColumn<bool>("bold");
-    QTest::newRow("program name") << QStringLiteral("Label1") << QStringLiteral("KESTA-SMS")
-                                  << QPoint(128, 16) << 37 << 32 << true;
-    QTest::newRow("version with en dash")
-        << QStringLiteral("Label2") << QStringLiteral("Version 1.1 – Freeware") << QPoint(128, 64)
-        << 13 << 11 << false;
-    QTest::newRow("origin, first line")
-        << QStringLiteral("Label3") << QStringLiteral("Dieses Programm entstand auf")
-        << QPoint(32, 112) << 16 << 13 << false;
-    QTest::newRow("origin, second line")
-        << QStringLiteral("Label4") << QStringLiteral("Anregung von Kesta.") << QPoint(32, 136)
-        << 16 << 13 << false;
+    QTest::addColumn<TextControl>("control");
+    for (const TextControl &control : aboutWindowTexts())
+        QTest::newRow(control.row) << control;
 }
 
 void tst_Info::aboutLabels()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    QFETCH(QPoint, position);
-    QFETCH(int, height);
-    QFETCH(int, pixelSize);
-    QFETCH(bool, bold);
+    QFETCH(TextControl, control);
     Windows windows;
-    auto *label = windows.about.findChild<QLabel *>(name);
+    auto *label = windows.about.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(label);
-    QCOMPARE(label->text(), text);
-    QCOMPARE(label->pos(), position);
-    QCOMPARE(label->height(), height);
-    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(text), "text cut off");
-    QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(text) + 8,
+    QCOMPARE(label->text(), control.text);
+    QCOMPARE(label->pos(), control.position);
+    QCOMPARE(label->height(), control.height);
+    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(control.text),
+             "text cut off");
+    QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(control.text) + 8,
              "not sized to the text");
     QVERIFY2(label->geometry().right() < windows.about.width(), "runs out of the window");
     QCOMPARE(label->font().family(), windowFont(11).family());
-    QCOMPARE(label->font().pixelSize(), pixelSize);
-    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().pixelSize(), control.pixelSize);
+    QCOMPARE(label->font().bold(), control.bold);
     QCOMPARE(label->palette().color(QPalette::WindowText), Navy);
     QVERIFY(label->alignment() & Qt::AlignLeft);
     QCOMPARE(label->focusPolicy(), Qt::NoFocus);

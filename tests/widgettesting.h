@@ -80,6 +80,104 @@ inline const QList<Control> &mainWindowControls()
     return controls;
 }
 
+// One text of the help or About window as the user reads it: the label's object name, its place
+// in the client area (its width follows the text), its height, its text and its font's pixel
+// size and weight. The layout, text and accessibility tests of those windows read these tables.
+struct TextControl {
+    const char *row;
+    const char *name;
+    QPoint position;
+    int height;
+    QString text;
+    int pixelSize;
+    bool bold;
+};
+
+inline const QList<TextControl> &helpWindowTexts()
+{
+    static const QList<TextControl> texts = {
+        {"line 1 ends with a blank",
+         "StaticText1",
+         {20, 24},
+         20,
+         QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine "),
+         13,
+         false},
+        {"line 2",
+         "StaticText2",
+         {20, 48},
+         20,
+         QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen)."),
+         13,
+         false},
+        {"line 3 is StaticText5",
+         "StaticText5",
+         {20, 72},
+         20,
+         QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt."),
+         13,
+         false},
+        {"line 4 is StaticText3",
+         "StaticText3",
+         {20, 96},
+         20,
+         QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung"),
+         13,
+         false},
+        {"line 5 is StaticText4",
+         "StaticText4",
+         {20, 120},
+         20,
+         QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet)."),
+         13,
+         false},
+        {"line 6",
+         "StaticText6",
+         {20, 144},
+         20,
+         QStringLiteral("Für die Arbeit mit der Zwischenablage und dem Textfeld stehen im Menü"),
+         13,
+         false},
+        {"line 7",
+         "StaticText7",
+         {20, 168},
+         20,
+         QStringLiteral("verschiedene Funktionen bereit."),
+         13,
+         false},
+    };
+    return texts;
+}
+
+inline const QList<TextControl> &aboutWindowTexts()
+{
+    static const QList<TextControl> texts = {
+        {"program name", "Label1", {128, 16}, 37, QStringLiteral("KESTA-SMS"), 32, true},
+        {"version with en dash",
+         "Label2",
+         {128, 64},
+         13,
+         QStringLiteral("Version 1.1 – Freeware"),
+         11,
+         false},
+        {"origin, first line",
+         "Label3",
+         {32, 112},
+         16,
+         QStringLiteral("Dieses Programm entstand auf"),
+         13,
+         false},
+        {"origin, second line",
+         "Label4",
+         {32, 136},
+         16,
+         QStringLiteral("Anregung von Kesta."),
+         13,
+         false},
+    };
+    return texts;
+}
+
 // Shows a window and makes it the active one; false when it did not become active.
 [[nodiscard]] inline bool showActive(QWidget &window)
 {
@@ -170,3 +268,5 @@ struct Windows {
 };
 
 } // namespace WidgetTesting
+
+Q_DECLARE_METATYPE(WidgetTesting::TextControl)
