@@ -2,9 +2,9 @@
 
 A Desktop is an Xvfb display with a window manager (openbox unless another one of
 WINDOW_MANAGERS is named), a German keyboard layout (so that xdotool types umlauts and the euro
-sign exactly) with the few foreign keys that tests send, a private D-Bus session and the accessibility bus, so that tests can read widget
-state over AT-SPI the way a screen reader does. A Program is
-one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
+sign exactly) with the few foreign keys that tests send, a private D-Bus session and the
+accessibility bus, so that tests can read widget state over AT-SPI the way a screen reader does.
+A Program is one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
 xclip. Every wait is a bounded poll for a condition, never a bare sleep.
 """
 
@@ -233,10 +233,29 @@ class Desktop:
         process = subprocess.Popen(["xclip", "-selection", selection, "-i", "-quiet"],
                                    env=self.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        before = self.selection_owner(selection)
         process.stdin.write(text.encode())
         process.stdin.close()
         self.processes.append(process)
-        wait_until(lambda: self.clipboard(selection) == text, what=f"the {selection} selection")
+        # Read only once xclip owns it: a request that reaches the old owner as it hands over
+        # may never be answered.
+        wait_until(lambda: self.selection_owner(selection) not in (0, before),
+                   what=lambda: f"xclip to take the {selection} selection (xclip "
+                                f"{'runs' if process.poll() is None else 'ended'}, owner "
+                                f"{self.selection_owner(selection):#x}, before {before:#x})")
+        wait_until(lambda: self.clipboard(selection) == text,
+                   what=lambda: f"the {selection} selection to hold {text!r} "
+                                f"(it holds {self.clipboard(selection)!r})")
+
+    def selection_owner(self, selection="clipboard"):
+        """The window that owns the selection, 0 for none."""
+        from Xlib import display
+        connection = display.Display(self.env["DISPLAY"])
+        try:
+            owner = connection.get_selection_owner(connection.intern_atom(selection.upper()))
+            return owner if isinstance(owner, int) else owner.id
+        finally:
+            connection.close()
 
     def screenshot(self, path, window=None):
         self.run("import", "-window", window or "root", path)
