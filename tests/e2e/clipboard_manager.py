@@ -22,7 +22,9 @@ def main():
         connection.flush()
 
     window.set_selection_owner(manager, X.CurrentTime)
-    connection.flush()
+    # A round trip: "ready" only once the server has made this window the owner.
+    if connection.get_selection_owner(manager) != window:
+        raise SystemExit("another program owns CLIPBOARD_MANAGER")
     print("ready", flush=True)
 
     saved, saving = None, None

@@ -2,9 +2,9 @@
 
 A Desktop is an Xvfb display with a window manager (openbox unless another one of
 WINDOW_MANAGERS is named), a German keyboard layout (so that xdotool types umlauts and the euro
-sign exactly), a private D-Bus session and the accessibility bus, so that tests can read widget
-state over AT-SPI the way a screen reader does. A Program is
-one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
+sign exactly) with the few foreign keys that tests send, a private D-Bus session and the
+accessibility bus, so that tests can read widget state over AT-SPI the way a screen reader does.
+A Program is one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
 xclip. Every wait is a bounded poll for a condition, never a bare sleep.
 """
 
@@ -19,6 +19,12 @@ import unittest
 
 BINARY = os.environ.get("VIVURADU", "vivuradu")
 TIMEOUT = 15.0
+
+# Keysyms that tests send although the German layout lacks them. Each gets a spare key code of
+# its own before anything else runs, and keeps it. For a key the keymap lacks, xdotool maps a
+# spare key code, sends the key and maps the code back; a program that reads the keymap only
+# after that (as a busy one does) sees a key without a symbol.
+EXTRA_KEYSYMS = ("Cyrillic_zhe", "Greek_alpha")
 
 
 # The window managers of Linux desktops, as Debian packages them, each started in its X11 mode
@@ -66,6 +72,7 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.run("setxkbmap", "de", "-variant", "nodeadkeys")
+        self._map_extra_keysyms()
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                               "--print-pid=1"], env=self.env, capture_output=True, text=True,
                              check=True).stdout.split()
@@ -80,6 +87,16 @@ class Desktop:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         self.window_manager_process = self.spawn(WINDOW_MANAGERS[window_manager])
         wait_until(self._window_manager_running, what=f"the window manager {window_manager}")
+
+    def _map_extra_keysyms(self):
+        """Gives every keysym of EXTRA_KEYSYMS one of the last spare key codes; the first spare
+        ones stay free, since xdotool takes the first for a key it has to map."""
+        spare = [line.split()[1] for line in self.run("xmodmap", "-pke").stdout.splitlines()
+                 if len(line.split()) == 3]
+        expressions = []
+        for keysym, code in zip(EXTRA_KEYSYMS, reversed(spare)):
+            expressions += ["-e", f"keycode {code} = {keysym}"]
+        self.run("xmodmap", *expressions)
 
     def window_manager_state(self):
         """The window manager's name and whether it still runs, for failure messages."""
@@ -118,18 +135,31 @@ class Desktop:
 
     # Input, as a user gives it.
     def key(self, *keys):
-        self.run("xdotool", "key", "--delay", "30", *keys)
+        self._send_keys("key", "--delay", "30", *keys)
 
     def type(self, text):
-        self.run("xdotool", "type", "--delay", "30", text)
+        self._send_keys("type", "--delay", "30", text)
+
+    def _send_keys(self, *arguments):
+        """Runs xdotool with DEBUG set, in which it reports every key code it maps for a moment
+        (see EXTRA_KEYSYMS): such a key fails the test every time, not only when it is busy."""
+        sent = subprocess.run(["xdotool", *arguments], env=dict(self.env, DEBUG="1"),
+                              capture_output=True, text=True, check=True)
+        mapped = [line for line in sent.stderr.splitlines() if line.startswith("Mapping sym")]
+        if mapped:
+            raise AssertionError(f"xdotool {' '.join(arguments)} had to map a key the keymap "
+                                 f"lacks ({mapped[0]}): add its keysym to EXTRA_KEYSYMS")
 
     def click(self, window, x, y, button=1):
         """Clicks at x, y of the window's client area."""
         self.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button))
 
     # What the user sees.
-    def windows(self, name):
-        found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+    def windows(self, name, pid=None):
+        """The visible windows with this title (of the process pid only, if given)."""
+        owner = ["--all", "--pid", str(pid)] if pid is not None else []
+        found = self.run("xdotool", "search", "--onlyvisible", *owner, "--name", f"^{name}$",
+                         check=False)
         return found.stdout.split()
 
     def wait_window(self, name):
@@ -166,6 +196,18 @@ class Desktop:
     def active_window(self):
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 
+    def focused_window(self):
+        """The window that the X server sends the keys to."""
+        return self.run("xdotool", "getwindowfocus", check=False).stdout.strip()
+
+    def wait_active(self, window, what):
+        """Waits until the window manager has made the window the active one and the X server
+        sends it the keys: only then is a key sent next sure to reach it."""
+        wait_until(lambda: self.active_window() == window and self.focused_window() == window,
+                   what=lambda: f"{what} active ({self.window_manager_state()}, active: "
+                                f"{self.active_window() or 'none'}, focused: "
+                                f"{self.focused_window() or 'none'})")
+
     def clipboard(self, selection="clipboard"):
         try:
             out = subprocess.run(["xclip", "-selection", selection, "-o"], env=self.env,
@@ -191,10 +233,29 @@ class Desktop:
         process = subprocess.Popen(["xclip", "-selection", selection, "-i", "-quiet"],
                                    env=self.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        before = self.selection_owner(selection)
         process.stdin.write(text.encode())
         process.stdin.close()
         self.processes.append(process)
-        wait_until(lambda: self.clipboard(selection) == text, what=f"the {selection} selection")
+        # Read only once xclip owns it: a request that reaches the old owner as it hands over
+        # may never be answered.
+        wait_until(lambda: self.selection_owner(selection) not in (0, before),
+                   what=lambda: f"xclip to take the {selection} selection (xclip "
+                                f"{'runs' if process.poll() is None else 'ended'}, owner "
+                                f"{self.selection_owner(selection):#x}, before {before:#x})")
+        wait_until(lambda: self.clipboard(selection) == text,
+                   what=lambda: f"the {selection} selection to hold {text!r} "
+                                f"(it holds {self.clipboard(selection)!r})")
+
+    def selection_owner(self, selection="clipboard"):
+        """The window that owns the selection, 0 for none."""
+        from Xlib import display
+        connection = display.Display(self.env["DISPLAY"])
+        try:
+            owner = connection.get_selection_owner(connection.intern_atom(selection.upper()))
+            return owner if isinstance(owner, int) else owner.id
+        finally:
+            connection.close()
 
     def screenshot(self, path, window=None):
         self.run("import", "-window", window or "root", path)
@@ -215,10 +276,10 @@ class Program:
         only the first desktop of a test process can do."""
         self.desktop = desktop
         self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
-        self.window = desktop.wait_window("Kesta-SMS")
-        wait_until(lambda: desktop.active_window() == self.window,
-                   what=lambda: f"the main window active ({desktop.window_manager_state()}, "
-                                f"active: {desktop.active_window() or 'none'})")
+        # Only this run's window: one of a run that has just ended may still be on the screen.
+        self.window = wait_until(lambda: desktop.windows("Kesta-SMS", pid=self.process.pid),
+                                 what="the main window")[0]
+        desktop.wait_active(self.window, "the main window")
         if accessible:
             self.accessible = wait_until(self._find_application,
                                          what="the program on the AT-SPI bus")
@@ -244,11 +305,26 @@ class Program:
             return None
         return walk(self.accessible)
 
+    def screen_box(self, name, role):
+        """A control's box on the screen (x, y, width, height), found by its accessible name,
+        once the program places its main window where the X server has it: until the program
+        has read where the window manager put the window, it reports boxes elsewhere. Without
+        scaling only, where the program's pixels are the screen's."""
+        def located():
+            window = self.find("Kesta-SMS", "frame").queryComponent().getExtents(0)
+            return (window.x, window.y, window.width, window.height)
+        wait_until(lambda: located() == self.desktop.client_geometry(self.window),
+                   what=lambda: f"the program to know where its window lies (it says "
+                                f"{located()}, the X server "
+                                f"{self.desktop.client_geometry(self.window)})")
+        box = self.find(name, role).queryComponent().getExtents(0)
+        return (box.x, box.y, box.width, box.height)
+
     def click(self, name, role="push button"):
         """Clicks the middle of a control with the mouse, found by its accessible name."""
-        box = self.find(name, role).queryComponent().getExtents(0)
-        self.desktop.run("xdotool", "mousemove", str(box.x + box.width // 2),
-                         str(box.y + box.height // 2), "click", "1")
+        x, y, width, height = self.screen_box(name, role)
+        self.desktop.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2),
+                         "click", "1")
 
     def text_of(self, name):
         text = self.find(name, "text").queryText()
@@ -267,14 +343,25 @@ class Program:
 
     def wait_exit(self, timeout=TIMEOUT):
         try:
-            return self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end")
+        self._wait_windows_gone()
+        return code
 
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(5)
+            self.process.wait(TIMEOUT)
+        self._wait_windows_gone()
+
+    def _wait_windows_gone(self):
+        """The X server removes an ended program's windows once it notices the connection
+        closed; until then the window manager may still give them the focus."""
+        wait_until(lambda: not self.desktop.run("xdotool", "search", "--all", "--onlyvisible",
+                                                "--pid", str(self.process.pid),
+                                                check=False).stdout.split(),
+                   what="the ended program's windows to go")
 
 
 _shared_desktop = None

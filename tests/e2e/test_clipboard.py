@@ -26,8 +26,8 @@ class Clipboard(DesktopTestCase):
 
     def test_middle_click_pastes_primary_selection_within_the_rules(self):
         self.desktop.set_clipboard("ж€" + "a" * 300, selection="primary")
-        box = self.program.find("Textfeld", "text").queryComponent().getExtents(0)
-        self.desktop.run("xdotool", "mousemove", str(box.x + 20), str(box.y + 20), "click", "2")
+        x, y = self.program.screen_box("Textfeld", "text")[:2]
+        self.desktop.run("xdotool", "mousemove", str(x + 20), str(y + 20), "click", "2")
         self.program.wait_counter("255")
         self.assertEqual(self.program.editor_text(), "?€" + "a" * 253)
 
@@ -38,6 +38,7 @@ class Clipboard(DesktopTestCase):
         self.program.wait_counter("0")
         wait_until(lambda: self.desktop.clipboard() == "weg damit", what="the cut text")
         self.desktop.type("neu")
+        self.program.wait_counter("3")
         self.desktop.key("alt+b", "l")
         self.program.wait_counter("0")
         self.assertEqual(self.desktop.clipboard(), "weg damit")

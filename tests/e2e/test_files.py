@@ -18,9 +18,16 @@ class Files(DesktopTestCase):
         return os.path.join(self.folder, name)
 
     def choose_file(self, title, path):
-        self.desktop.wait_window(title)
+        """Types the path into the file dialog and confirms it; returns the dialog's window."""
+        dialog = self.desktop.wait_window(title)
+        self.desktop.wait_active(dialog, f"the dialog {title!r}")
         self.desktop.type(path)
         self.desktop.key("Return")
+        return dialog
+
+    def wait_main_window_active(self):
+        """After a dialog has closed: keys go to the main window again."""
+        self.desktop.wait_active(self.program.window, "the main window")
 
     def save_over_existing(self, target, old_bytes, mode=0o644):
         """Types "neu" and saves it over a file holding old_bytes, confirming the question."""
@@ -29,9 +36,11 @@ class Files(DesktopTestCase):
         os.chmod(target, mode)
         self.desktop.type("neu")
         self.desktop.key("alt+d", "s")
-        self.choose_file("Speichern unter", target)
-        wait_until(lambda: len(self.desktop.windows("Speichern unter")) == 2,
-                   what="the question before replacing the file")
+        dialog = self.choose_file("Speichern unter", target)
+        question = wait_until(lambda: [window for window in self.desktop.windows("Speichern unter")
+                                       if window != dialog],
+                              what="the question before replacing the file")[0]
+        self.desktop.wait_active(question, "the question before replacing the file")
         self.assertEqual(self.read(target), old_bytes)
         self.desktop.key("alt+j")
 
@@ -60,11 +69,12 @@ class Files(DesktopTestCase):
     def test_save_to_read_only_file_reports_error_5(self):
         target = self.path("fest.txt")
         self.save_over_existing(target, b"fest", mode=0o444)
-        self.desktop.wait_window("Fehler")
+        self.desktop.wait_active(self.desktop.wait_window("Fehler"), "the error box")
         self.assertIsNotNone(self.program.find("Konnte Datei nicht anlegen. I/O-Fehler: 5!", "label"))
         self.desktop.key("Escape")
         self.desktop.wait_no_window("Fehler")
         self.assertEqual(self.read(target), b"fest")
+        self.wait_main_window_active()
         self.desktop.type("x")
         self.program.wait_counter("4")
 
@@ -77,6 +87,7 @@ class Files(DesktopTestCase):
         self.choose_file("Öffnen", source)
         self.program.wait_counter("11")
         self.assertEqual(self.program.editor_text(), "Hallo\nWält")
+        self.wait_main_window_active()
         self.desktop.type("!")
         self.program.wait_counter("12")
 
@@ -90,6 +101,7 @@ class Files(DesktopTestCase):
         self.choose_file("Öffnen", source)
         self.program.wait_counter("255")
         self.assertEqual(self.program.editor_text(), "Zeile\n" * 36 + "Zei")
+        self.wait_main_window_active()
         # A further key is refused quietly; Backspace at the end shows that it was handled.
         self.desktop.type("x")
         self.desktop.key("ctrl+End", "BackSpace")

@@ -25,7 +25,7 @@ class InfoWindows(DesktopTestCase):
         self.wait_active(self.program.window, "the main window")
 
     def wait_active(self, window, what):
-        wait_until(lambda: self.desktop.active_window() == window, what=f"{what} active")
+        self.desktop.wait_active(window, what)
 
     def outer_geometry(self, window):
         return self.desktop.outer_geometry(window)

@@ -42,13 +42,10 @@ class MainWindow(DesktopTestCase):
         self.assertEqual(self.program.editor_text(), "Grüße €")
 
     def test_keys_with_super_or_ctrl_alt_keep_the_limit_and_code_page(self):
-        # Super with letters outside the code page shows what a save stores.
-        # xdotool maps a spare key code for each letter that the layout lacks: one key at a time,
-        # so that no mapping changes while the program still reads the key before.
-        for count, key in enumerate(("super+Cyrillic_zhe", "super+EuroSign", "super+Greek_alpha"),
-                                    start=1):
-            self.desktop.key(key)
-            self.program.wait_counter(str(count))
+        # Super with letters outside the code page shows what a save stores. The German layout
+        # lacks the Cyrillic and Greek letters: the desktop has them on keys of their own.
+        self.desktop.key("super+Cyrillic_zhe", "super+EuroSign", "super+Greek_alpha")
+        self.program.wait_counter("3")
         self.assertEqual(self.program.editor_text(), "?€?")
         self.desktop.key("ctrl+a", "BackSpace")
         self.program.wait_counter("0")

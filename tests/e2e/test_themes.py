@@ -8,7 +8,7 @@ GNOME's Adwaita-dark through Qt's GTK platform theme, as many users run it.
 import os
 import unittest
 
-from harness import Desktop, Program
+from harness import Desktop, Program, wait_until
 
 READABLE_CONTRAST = 4.5
 DESIGNED_CLIENT_HEIGHT = 433
@@ -44,13 +44,16 @@ class Themes(unittest.TestCase):
                 self.addCleanup(program.close)
                 desktop.type("Hallo")
                 for name, box in (("the label", LABEL), ("the counter", COUNTER_INSIDE)):
-                    ratio = self.text_contrast(desktop, program.window, box)
+                    # A box of one colour is one the program has not yet drawn.
+                    ratio = wait_until(lambda: self.text_contrast(desktop, program.window, box),
+                                       what=f"{name} drawn under {theme}")
                     self.assertGreaterEqual(ratio, READABLE_CONTRAST,
                                             f"{name} under {theme}: {ratio:.2f} : 1")
 
     def text_contrast(self, desktop, window, box):
         """The contrast of the text in a box of the client area against its background: the
-        background is the box's most common colour, the text its colour that stands out most."""
+        background is the box's most common colour, the text its colour that stands out most.
+        None while the box holds one colour only."""
         left, top, _, height = desktop.client_geometry(window)
         menu_bar = height - DESIGNED_CLIENT_HEIGHT
         x, y, width, box_height = box
@@ -68,6 +71,8 @@ class Themes(unittest.TestCase):
                 colour = line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]
                 colour = tuple(int(float(c)) for c in colour)
                 colours[colour] = colours.get(colour, 0) + 1
+        if len(colours) < 2:
+            return None
         background = max(colours, key=colours.get)
         return max(contrast(colour, background) for colour in colours)
 
