@@ -315,14 +315,14 @@ class EveryEndHandsOver(unittest.TestCase):
     def setUp(self):
         self.programs = []
 
-    def start(self, desktop):
+    def start(self, desktop, ignored=()):
         """Starts the program with the ending signals at their defaults, whatever this test
-        process inherited, and waits for its window to be active. Gives the program and the
-        read end of the pipe whose write end it inherited."""
+        process inherited, but those `ignored`, and waits for its window to be active. Gives
+        the program and the read end of the pipe whose write end it inherited."""
         def default_signals():
             for number in ENDS.values():
                 if number is not None:
-                    signal.signal(number, signal.SIG_DFL)
+                    signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
 
         extra_read, extra_write = os.pipe()
         self.addCleanup(os.close, extra_read)
@@ -353,11 +353,14 @@ class EveryEndHandsOver(unittest.TestCase):
 
     def test_every_end_hands_over(self):
         text = "Grüße €\nbis gleich"
+        rows = [(name, end, False) for name, end in ENDS.items()]
+        # A modal dialog runs an event loop of its own; the signal ends the program all the same.
+        rows.append(("SIGTERM over the dialog Öffnen", signal.SIGTERM, True))
         for manager_name, desktop in self.desktops.items():
-            for end_name, end in ENDS.items():
+            for end_name, end, over_dialog in rows:
                 with self.subTest(window_manager=manager_name, end=end_name):
                     try:
-                        self.end_and_check(desktop, end, text)
+                        self.end_and_check(desktop, end, text, over_dialog)
                     finally:
                         self.leave_nothing_behind(desktop)
 
@@ -372,7 +375,7 @@ class EveryEndHandsOver(unittest.TestCase):
             os.kill(int(pid), signal.SIGKILL)
         wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to go")
 
-    def end_and_check(self, desktop, end, text):
+    def end_and_check(self, desktop, end, text, over_dialog):
         display = desktop.env["DISPLAY"]
         self.assertEqual(keeper_pids(display), [], "a keeper of an earlier test still runs")
         program, extra_read = self.start(desktop)
@@ -383,6 +386,9 @@ class EveryEndHandsOver(unittest.TestCase):
         asked = [target for target in offered
                  if target not in OWN_TARGETS | {"TARGETS", "MULTIPLE"}]
         before = clipboard_formats(desktop.env, asked)
+        if over_dialog:
+            desktop.key("alt+d", "f")
+            desktop.wait_window("Öffnen")
 
         if end is None:
             desktop.key("alt+d", "e")
@@ -440,6 +446,22 @@ class EveryEndHandsOver(unittest.TestCase):
                    what="the text after the program ended")
         desktop.set_clipboard("von woanders")
         wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+    def test_a_hangup_ignored_from_the_start_stays_ignored(self):
+        """As under `nohup`."""
+        desktop = self.desktops["openbox"]
+        program, _ = self.start(desktop, ignored=(signal.SIGHUP,))
+        desktop.type("nach dem Auflegen")
+        program.send_signal(signal.SIGHUP)
+        desktop.key("alt+b", "k")
+        wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
+                   what="the text copied after the hang-up")
+        desktop.key("alt+d", "e")
+        self.assertEqual(program.wait(15), 0)
+        wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
+                   what="the text after the program ended")
+        desktop.set_clipboard("von woanders")
+        wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to end")
 
     def test_kept_where_the_clipboard_manager_keeps_nothing(self):
         desktop = self.desktops["xfwm4"]
