@@ -1,7 +1,10 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
-// program: on the way out, what keeps the clipboard is started.
+// program: on the way out, what keeps the clipboard is started. A signal that asks the program to
+// end closes the main window as the close command does; the session manager's end closes it
+// through Qt. Either way the same end follows.
 #include "app/application.h"
+#include "app/endingsignals.h"
 #include "app/errorbox.h"
 #include "core/exceptions.h"
 #include "desktop/follower.h"
@@ -30,9 +33,8 @@ void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Runs the program until its main window is closed; the exit code.
+int run(int argc, char **argv)
 {
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
     TApplication application(argc, argv);
@@ -47,6 +49,7 @@ int main(int argc, char **argv)
         help = std::make_unique<Thelp>();
         Form1->setInformationWindows(*About, *help);
         followMinimising(help.get(), Form1.get());
+        routeEndingSignals(Form1.get(), [&Form1] { Form1->close(); });
         Form1->show();
     } catch (...) {
         showStartupFailure(std::current_exception());
@@ -54,5 +57,17 @@ int main(int argc, char **argv)
     }
     const int exitCode = TApplication::exec();
     keepClipboardAfterExit();
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The application object goes first: as it goes, Qt hands the clipboard to a clipboard
+    // manager where one runs.
+    const int exitCode = run(argc, argv);
+    if (const int signal = endingSignal())
+        endBySignal(signal);
     return exitCode;
 }

@@ -60,17 +60,31 @@ xcb_window_t clipboardWindow()
     return owner->owner;
 }
 
-// Runs `program` with `arguments` in a session of its own, with the signal settings of a fresh
-// process and `input` as its standard input (nothing to read when it is -1); does not wait for
-// it.
+// Runs `program` with `arguments` detached: in a session of its own, with the signal settings of
+// a fresh process, `input` as its standard input (nothing to read when it is -1), output and
+// error on /dev/null and no other descriptor of this program, so that a pipe on this program's
+// output or a terminal closes when this program ends; does not wait for it.
 void spawn(const QString &program, const QList<QByteArray> &arguments, int input)
 {
+    // Duplicating onto 0 would clobber an input that is itself one of the three standard
+    // descriptors (when this program was started with them closed).
+    int copied = -1;
+    if (input >= 0 && input <= STDERR_FILENO) {
+        copied = ::fcntl(input, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (copied < 0)
+            return;
+        input = copied;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input < 0)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // Descriptors this program inherited without close-on-exec would pass on otherwise.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
@@ -89,6 +103,8 @@ void spawn(const QString &program, const QList<QByteArray> &arguments, int input
     posix_spawn(nullptr, path.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (copied >= 0)
+        ::close(copied);
 }
 
 // The X11 keeper learns the window that owns the clipboard, and reads the text from a pipe, so that

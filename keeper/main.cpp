@@ -1,20 +1,27 @@
 // clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard after the editor
-// has ended, on desktops that run no clipboard manager. The editor starts it on its way out with
-// the text, UTF-8 with LF line breaks, on standard input and the window through which it owns the
+// has ended, where nothing else keeps it. The editor starts it on its way out with the text,
+// UTF-8 with LF line breaks, on standard input and the window through which it owns the
 // clipboard as argument. The keeper takes the CLIPBOARD selection with a window of its own,
-// unless another program has set the clipboard since, serves the text until another program
-// takes the clipboard or the display goes away, and then ends. Where a clipboard manager runs
-// (an owner of CLIPBOARD_MANAGER exists), the editor's toolkit hands the text over to it, and
-// the keeper ends at once.
+// unless another program has set the clipboard since, serves the text in the formats the editor
+// offered until another program takes the clipboard or the display goes away, and then ends.
+// Where an owner of CLIPBOARD_MANAGER exists, the editor's toolkit asks it to take the text over;
+// the keeper waits for the editor's window to go and keeps the text only when nobody took the
+// clipboard: some owners of CLIPBOARD_MANAGER (the X window manager of some Wayland compositors)
+// keep nothing.
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -22,6 +29,14 @@ namespace {
 // Far above a message's 765 bytes and small enough for one property change, so that no
 // incremental transfer is ever needed.
 constexpr std::size_t MaxTextBytes = 16 * 1024;
+
+// How long the keeper waits for the editor's window to go where a clipboard manager may take the
+// text over: longer than the editor's toolkit waits for the manager's answer (five seconds).
+constexpr std::chrono::seconds ManagerWait{10};
+
+// A MULTIPLE request names at most this many pairs of target and property; no requestor asks
+// for more than a handful.
+constexpr std::uint32_t MaxMultiplePairs = 64;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -31,7 +46,8 @@ template <typename T> Reply<T> reply(T *pointer)
 }
 
 struct Atoms {
-    xcb_atom_t clipboard, manager, targets, timestamp, utf8, string, textPlainUtf8;
+    xcb_atom_t clipboard, manager, targets, timestamp, multiple, atomPair, utf8, string, text,
+        textPlain, textPlainUtf8;
 };
 
 xcb_atom_t intern(xcb_connection_t *connection, std::string_view name)
@@ -70,46 +86,102 @@ std::string latin1(std::string_view utf8)
     return out;
 }
 
-// Answers one request for the clipboard's contents; a target the keeper does not offer is
-// refused with the property None.
-void answer(xcb_connection_t *connection, const Atoms &atoms, const std::string &text,
-            xcb_timestamp_t since, const xcb_selection_request_event_t &request)
-{
-    // A requestor of the old kind names no property: the target then serves as one.
-    const xcb_atom_t property =
-        request.property == XCB_ATOM_NONE ? request.target : request.property;
-    xcb_atom_t answered = property;
-    if (request.target == atoms.targets) {
-        const std::array offered{atoms.targets, atoms.timestamp, atoms.utf8, atoms.string,
-                                 atoms.textPlainUtf8};
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_ATOM, 32, offered.size(), offered.data());
-    } else if (request.target == atoms.timestamp) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_INTEGER, 32, 1, &since);
-    } else if (request.target == atoms.utf8 || request.target == atoms.textPlainUtf8) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            request.target, 8, static_cast<std::uint32_t>(text.size()),
-                            text.data());
-    } else if (request.target == atoms.string) {
-        const std::string bytes = latin1(text);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(bytes.size()),
-                            bytes.data());
-    } else {
-        answered = XCB_ATOM_NONE;
+class Keeper {
+public:
+    Keeper(xcb_connection_t *connection, const Atoms &atoms, std::string text,
+           xcb_timestamp_t since)
+        : connection(connection)
+        , atoms(atoms)
+        , text(std::move(text))
+        , since(since)
+    {
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = answered;
-    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char *>(&notify));
-    xcb_flush(connection);
-}
+
+    // Answers one request for the clipboard's contents; a target the keeper does not offer is
+    // refused with the property None.
+    void answer(const xcb_selection_request_event_t &request) const
+    {
+        // A requestor of the old kind names no property: the target then serves as one.
+        const xcb_atom_t property =
+            request.property == XCB_ATOM_NONE ? request.target : request.property;
+        bool converted = false;
+        if (request.target == atoms.multiple)
+            converted = request.property != XCB_ATOM_NONE &&
+                        convertMultiple(request.requestor, request.property);
+        else
+            converted = convert(request.requestor, request.target, property);
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = converted ? property : xcb_atom_t{XCB_ATOM_NONE};
+        xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&notify));
+        xcb_flush(connection);
+    }
+
+private:
+    // Puts the text as `target` into the requestor's property; false for a target that is not
+    // offered.
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property) const
+    {
+        if (target == atoms.targets) {
+            const std::array offered{atoms.targets,   atoms.timestamp,    atoms.multiple,
+                                     atoms.utf8,      atoms.string,       atoms.text,
+                                     atoms.textPlain, atoms.textPlainUtf8};
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property,
+                                XCB_ATOM_ATOM, 32, offered.size(), offered.data());
+        } else if (target == atoms.timestamp) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property,
+                                XCB_ATOM_INTEGER, 32, 1, &since);
+        } else if (target == atoms.utf8 || target == atoms.textPlain ||
+                   target == atoms.textPlainUtf8) {
+            // The editor's toolkit answers text/plain in UTF-8 as well, of the type asked for.
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
+                                static_cast<std::uint32_t>(text.size()), text.data());
+        } else if (target == atoms.string || target == atoms.text) {
+            // TEXT lets the owner choose the encoding: the editor's toolkit gives Latin-1, as
+            // for STRING, of the type TEXT.
+            const std::string bytes = latin1(text);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
+                                static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // MULTIPLE names its conversions as pairs of target and property in the requestor's
+    // property; each is answered in turn, and a target that is not offered has its entry
+    // replaced by None, which the pairs then go back to say.
+    bool convertMultiple(xcb_window_t requestor, xcb_atom_t property) const
+    {
+        const auto pairs =
+            reply(xcb_get_property_reply(connection,
+                                         xcb_get_property(connection, 0, requestor, property,
+                                                          atoms.atomPair, 0, MaxMultiplePairs * 2),
+                                         nullptr));
+        if (!pairs || pairs->type != atoms.atomPair || pairs->format != 32)
+            return false;
+        const auto *first = static_cast<const xcb_atom_t *>(xcb_get_property_value(pairs.get()));
+        std::vector<xcb_atom_t> answered(first, first + (pairs->value_len & ~1U));
+        for (std::size_t i = 0; i < answered.size(); i += 2) {
+            if (answered[i] == atoms.multiple || answered[i + 1] == XCB_ATOM_NONE ||
+                !convert(requestor, answered[i], answered[i + 1]))
+                answered[i] = XCB_ATOM_NONE;
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, atoms.atomPair,
+                            32, static_cast<std::uint32_t>(answered.size()), answered.data());
+        return true;
+    }
+
+    xcb_connection_t *connection;
+    const Atoms &atoms;
+    const std::string text;
+    const xcb_timestamp_t since;
+};
 
 // The server's time now, as the clipboard's owner must name it: the time stamp of a change of
 // a property of the window.
@@ -123,6 +195,34 @@ xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t window)
             return reinterpret_cast<const xcb_property_notify_event_t *>(event.get())->time;
     }
     return XCB_CURRENT_TIME;
+}
+
+// Waits, for at most `bound`, until the editor's window is gone: by then the editor's toolkit
+// has handed the text to a clipboard manager if one took it.
+void waitForWindowToGo(xcb_connection_t *connection, xcb_window_t program,
+                       std::chrono::milliseconds bound)
+{
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // An error says that the window has already gone.
+    if (const auto error = reply(xcb_request_check(
+            connection,
+            xcb_change_window_attributes_checked(connection, program, XCB_CW_EVENT_MASK, &events))))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    pollfd display{xcb_get_file_descriptor(connection), POLLIN, 0};
+    for (;;) {
+        while (const auto event = reply(xcb_poll_for_event(connection))) {
+            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+                reinterpret_cast<const xcb_destroy_notify_event_t *>(event.get())->window ==
+                    program)
+                return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(connection) ||
+            (::poll(&display, 1, static_cast<int>(left.count())) < 0 && errno != EINTR))
+            return;
+    }
 }
 
 } // namespace
@@ -139,6 +239,11 @@ int main(int argc, char **argv)
         std::cerr << "clipboard-keeper: the text is longer than " << MaxTextBytes << " bytes\n";
         return EXIT_FAILURE;
     }
+    // The pipe's other end may be held by others still; nothing is read any more.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0)
+        return EXIT_FAILURE;
+    ::close(nothing);
 
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connected(
         xcb_connect(nullptr, nullptr), &xcb_disconnect);
@@ -150,11 +255,15 @@ int main(int argc, char **argv)
                       intern(connection, "CLIPBOARD_MANAGER"),
                       intern(connection, "TARGETS"),
                       intern(connection, "TIMESTAMP"),
+                      intern(connection, "MULTIPLE"),
+                      intern(connection, "ATOM_PAIR"),
                       intern(connection, "UTF8_STRING"),
                       XCB_ATOM_STRING,
+                      intern(connection, "TEXT"),
+                      intern(connection, "text/plain"),
                       intern(connection, "text/plain;charset=utf-8")};
     if (selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE)
-        return EXIT_SUCCESS;
+        waitForWindowToGo(connection, program, ManagerWait);
 
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
@@ -163,7 +272,8 @@ int main(int argc, char **argv)
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
     const xcb_timestamp_t since = serverTime(connection, window);
-    // The editor's window is gone once it has ended; any other owner set the clipboard later.
+    // The editor's window is gone once it has ended; any other owner set the clipboard later, a
+    // clipboard manager among them.
     const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
     if (owner != program && owner != XCB_WINDOW_NONE)
         return EXIT_SUCCESS;
@@ -171,14 +281,14 @@ int main(int argc, char **argv)
     if (selectionOwner(connection, atoms.clipboard) != window)
         return EXIT_FAILURE;
 
+    const Keeper keeper(connection, atoms, std::move(text), since);
     // Ends on losing the clipboard, and when the connection breaks because the display went away.
     while (const auto event = reply(xcb_wait_for_event(connection))) {
         switch (event->response_type & 0x7F) {
         case XCB_SELECTION_CLEAR:
             return EXIT_SUCCESS;
         case XCB_SELECTION_REQUEST:
-            answer(connection, atoms, text, since,
-                   *reinterpret_cast<const xcb_selection_request_event_t *>(event.get()));
+            keeper.answer(*reinterpret_cast<const xcb_selection_request_event_t *>(event.get()));
             break;
         default:
             break;

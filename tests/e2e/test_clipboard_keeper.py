@@ -2,19 +2,25 @@
 
 On X11 the program's clipboard keeper takes the clipboard over when the program ends; on Wayland
 wl-copy does. Whatever keeps the text must end by itself once another program sets the clipboard
-or the display goes away: a process left behind is a failure. Where a clipboard manager runs, the
-manager takes the text and nothing is kept.
+or the display goes away: a process left behind is a failure. Where a clipboard manager takes the
+text, nothing else keeps it; where the owner of CLIPBOARD_MANAGER takes nothing, the keeper does.
+Every way the program ends hands the text over (the close command, SIGTERM, SIGINT, SIGHUP), in
+the formats it offered while running, and nothing of the program's is held open afterwards.
 """
 
 import glob
 import json
 import os
+import select
+import signal
 import shutil
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
-from harness import BINARY, DesktopTestCase, shared_desktop, wait_until
+from harness import BINARY, Desktop, DesktopTestCase, shared_desktop, wait_until
 
 PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 # The keeper lies next to the program in the build tree, where the program looks for it first.
@@ -55,6 +61,150 @@ def read_clipboard(env, target="UTF8_STRING"):
     return out.stdout if target == "STRING" else out.stdout.decode()
 
 
+# Targets whose answer differs between any two owners by nature: the time an owner took the
+# clipboard, and the request a program makes of a clipboard manager.
+OWN_TARGETS = {"TIMESTAMP", "SAVE_TARGETS"}
+
+
+class Requestor:
+    """A program that asks the clipboard's owner for its contents in any format, one at a time
+    or all at once with MULTIPLE, as X programs do."""
+
+    def __init__(self, env):
+        from Xlib import X, display
+        self.X = X
+        self.connection = display.Display(env["DISPLAY"])
+        self.window = self.connection.screen().root.create_window(0, 0, 1, 1, 0,
+                                                                   X.CopyFromParent)
+
+    def close(self):
+        self.connection.close()
+
+    def atom(self, name):
+        return self.connection.intern_atom(name)
+
+    def _ask(self, target, property):
+        """True when the owner answers the request, False when it refuses."""
+        self.window.convert_selection(self.atom("CLIPBOARD"), target, property,
+                                      self.X.CurrentTime)
+        self.connection.flush()
+        deadline = time.monotonic() + 5
+        while True:
+            while self.connection.pending_events():
+                event = self.connection.next_event()
+                if event.type == self.X.SelectionNotify and event.target == target:
+                    return event.property != self.X.NONE
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no answer to a request for {self.name(target)}")
+            select.select([self.connection.fileno()], [], [], left)
+
+    def name(self, atom):
+        return self.connection.get_atom_name(atom)
+
+    def _read(self, property):
+        value = self.window.get_full_property(property, self.X.AnyPropertyType)
+        if value is None:
+            return None
+        if value.format == 8:
+            return self.name(value.property_type), bytes(value.value)
+        return self.name(value.property_type), [self.name(atom) for atom in value.value]
+
+    def one(self, target):
+        """(type, contents) of the clipboard as `target`, None when refused."""
+        property = self.atom("VIVURADU_TEST")
+        if not self._ask(self.atom(target), property):
+            return None
+        return self._read(property)
+
+    def multiple(self, targets):
+        """{target: (type, contents) or None} from one MULTIPLE request; None when MULTIPLE
+        itself is refused."""
+        pairs = []
+        for number, target in enumerate(targets):
+            pairs += [self.atom(target), self.atom(f"VIVURADU_TEST_{number}")]
+        property = self.atom("VIVURADU_TEST")
+        self.window.change_property(property, self.atom("ATOM_PAIR"), 32, pairs)
+        if not self._ask(self.atom("MULTIPLE"), property):
+            return None
+        answered = self.window.get_full_property(property, self.atom("ATOM_PAIR")).value
+        return {target: self._read(answered[2 * number + 1]) if answered[2 * number] else None
+                for number, target in enumerate(targets)}
+
+
+def clipboard_formats(env, targets):
+    """The clipboard as each of the targets, (type, contents) or None when refused, and as all
+    of them at once with MULTIPLE, together with one that nobody offers."""
+    requestor = Requestor(env)
+    try:
+        return {**{target: requestor.one(target) for target in targets},
+                "MULTIPLE": requestor.multiple(targets + ["text/html"])}
+    finally:
+        requestor.close()
+
+
+def clipboard_targets(env):
+    requestor = Requestor(env)
+    try:
+        return requestor.one("TARGETS")[1]
+    finally:
+        requestor.close()
+
+
+def descriptors(pid):
+    """What the process's open descriptors point at, by number."""
+    folder = f"/proc/{pid}/fd"
+    return {int(number): os.readlink(os.path.join(folder, number))
+            for number in os.listdir(folder)}
+
+
+def processes_showing(text):
+    """The processes whose command line or environment holds the text."""
+    needle = text.encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        for part in ("cmdline", "environ"):
+            try:
+                with open(f"/proc/{pid}/{part}", "rb") as contents:
+                    if needle in contents.read():
+                        found.append(f"{pid} ({part})")
+            except OSError:
+                continue
+    return found
+
+
+def closed(descriptor):
+    """True once the write end of the pipe is closed everywhere; what comes meanwhile is read
+    and dropped."""
+    while select.select([descriptor], [], [], 0)[0]:
+        if not os.read(descriptor, 4096):
+            return True
+    return False
+
+
+# Owns CLIPBOARD_MANAGER and keeps nothing, answers nothing: as the X window manager of some
+# Wayland compositors does.
+SILENT_MANAGER = """
+from Xlib import X, display
+connection = display.Display()
+window = connection.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+window.set_selection_owner(connection.intern_atom("CLIPBOARD_MANAGER"), X.CurrentTime)
+connection.flush()
+print("ready", flush=True)
+while True:
+    connection.next_event()
+"""
+
+
+def start_silent_manager(test, env):
+    manager = subprocess.Popen([sys.executable, "-c", SILENT_MANAGER], env=env,
+                               stdout=subprocess.PIPE, text=True)
+    test.addCleanup(manager.stdout.close)
+    test.addCleanup(manager.wait)
+    test.addCleanup(manager.terminate)
+    test.assertEqual(manager.stdout.readline().strip(), "ready")
+
+
 class KeeperTestCase(DesktopTestCase):
     def keepers(self):
         return processes(KEEPER, f"DISPLAY={self.desktop.env['DISPLAY']}")
@@ -84,8 +234,8 @@ class KeeperWithoutClipboardManager(KeeperTestCase):
                    what="the text after the program ended")
         self.assertEqual(len(self.keepers()), 1)
         self.assertEqual(self.clipboard("TARGETS").split(),
-                         ["TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING",
-                          "text/plain;charset=utf-8"])
+                         ["TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "STRING", "TEXT",
+                          "text/plain", "text/plain;charset=utf-8"])
         self.assertEqual(self.clipboard("text/plain;charset=utf-8"), "Grüße €\nbis gleich")
         # STRING is Latin-1, which has no euro sign.
         self.assertEqual(self.clipboard("STRING"), "Grüße ?\nbis gleich".encode("latin-1"))
@@ -118,6 +268,216 @@ class KeeperWithClipboardManager(KeeperTestCase):
         self.assertEqual(self.clipboard(), "dem Verwalter")
 
 
+def keeper_pids(display):
+    """The running keepers of a display."""
+    return [pid for pid in filter(str.isdigit, os.listdir("/proc"))
+            if processes_of(pid, KEEPER, f"DISPLAY={display}")]
+
+
+def processes_of(pid, executable, environment_entry):
+    try:
+        if os.readlink(f"/proc/{pid}/exe") != executable:
+            return False
+        with open(f"/proc/{pid}/environ", "rb") as environ:
+            return environment_entry.encode() in environ.read().split(b"\0")
+    except OSError:
+        return False
+
+
+# The ways the program ends: its close command from the keyboard menu, or a signal. A signal ends
+# it as the close command does, then by the signal itself, so that whoever started it learns what
+# ended it (a shell reports 128 + the number).
+ENDS = {"B&eenden": None, "SIGTERM": signal.SIGTERM, "SIGINT": signal.SIGINT,
+        "SIGHUP": signal.SIGHUP}
+
+
+class EveryEndHandsOver(unittest.TestCase):
+    """Under openbox and xfwm4, for every way the program ends: Kopieren from the keyboard menu,
+    then the end. The program runs as in `vivuradu | cat`, with its output and error in pipes,
+    and with one more descriptor inherited, as a launcher may leave open: all of them must close
+    when the program ends, while the keeper serves the text in every format the program
+    offered, with nothing of the program's but /dev/null and its own X connection."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktops = {"openbox": shared_desktop()}
+        # A second desktop points this process's AT-SPI at its own bus: the shared one keeps it.
+        saved = {key: os.environ[key] for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        try:
+            cls.desktops["xfwm4"] = Desktop(window_manager="xfwm4")
+        finally:
+            os.environ.update(saved)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktops["xfwm4"].close()
+
+    def setUp(self):
+        self.programs = []
+
+    def start(self, desktop, ignored=()):
+        """Starts the program with the ending signals at their defaults, whatever this test
+        process inherited, but those `ignored`, and waits for its window to be active. Gives
+        the program and the read end of the pipe whose write end it inherited."""
+        def default_signals():
+            for number in ENDS.values():
+                if number is not None:
+                    signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+
+        extra_read, extra_write = os.pipe()
+        self.addCleanup(os.close, extra_read)
+        try:
+            program = subprocess.Popen([PROGRAM], env=desktop.env, cwd=desktop.home,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, pass_fds=(extra_write,),
+                                       preexec_fn=default_signals)
+        finally:
+            os.close(extra_write)
+        self.addCleanup(program.stderr.close)
+        self.addCleanup(program.stdout.close)
+        self.programs.append(program)
+        self.addCleanup(self.leave_nothing_behind, desktop)
+        window = desktop.wait_window("Kesta-SMS")
+        wait_until(lambda: desktop.active_window() == window,
+                   what=lambda: f"the main window active ({desktop.window_manager_state()}, "
+                                f"active: {desktop.active_window() or 'none'})")
+        return program, extra_read
+
+    def copy_from_the_keyboard_menu(self, desktop, text):
+        for number, line in enumerate(text.split("\n")):
+            if number:
+                desktop.key("Return")
+            desktop.type(line)
+        desktop.key("alt+b", "k")
+        wait_until(lambda: read_clipboard(desktop.env) == text, what="the copied text")
+
+    def test_every_end_hands_over(self):
+        text = "Grüße €\nbis gleich"
+        rows = [(name, end, False) for name, end in ENDS.items()]
+        # A modal dialog runs an event loop of its own; the signal ends the program all the same.
+        rows.append(("SIGTERM over the dialog Öffnen", signal.SIGTERM, True))
+        for manager_name, desktop in self.desktops.items():
+            for end_name, end, over_dialog in rows:
+                with self.subTest(window_manager=manager_name, end=end_name):
+                    try:
+                        self.end_and_check(desktop, end, text, over_dialog)
+                    finally:
+                        self.leave_nothing_behind(desktop)
+
+    def leave_nothing_behind(self, desktop):
+        """After a failed row: its program and keeper go, so that the next row starts afresh."""
+        for program in self.programs:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        self.programs.clear()
+        for pid in keeper_pids(desktop.env["DISPLAY"]):
+            os.kill(int(pid), signal.SIGKILL)
+        wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to go")
+
+    def end_and_check(self, desktop, end, text, over_dialog):
+        display = desktop.env["DISPLAY"]
+        self.assertEqual(keeper_pids(display), [], "a keeper of an earlier test still runs")
+        program, extra_read = self.start(desktop)
+        self.copy_from_the_keyboard_menu(desktop, text)
+        offered = clipboard_targets(desktop.env)
+        # All but those whose answers differ between any two owners by nature; MULTIPLE is
+        # asked with all of them.
+        asked = [target for target in offered
+                 if target not in OWN_TARGETS | {"TARGETS", "MULTIPLE"}]
+        before = clipboard_formats(desktop.env, asked)
+        if over_dialog:
+            desktop.key("alt+d", "f")
+            desktop.wait_window("Öffnen")
+
+        if end is None:
+            desktop.key("alt+d", "e")
+        else:
+            program.send_signal(end)
+        try:
+            status = program.wait(15)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end")
+        self.assertEqual(status, -end if end else 0)
+        for descriptor, name in ((program.stdout.fileno(), "output"),
+                                 (program.stderr.fileno(), "error"),
+                                 (extra_read, "inherited descriptor")):
+            wait_until(lambda: closed(descriptor), what=f"the program's {name} to close")
+
+        keepers = wait_until(lambda: keeper_pids(display), what="the keeper")
+        self.assertEqual(len(keepers), 1)
+        wait_until(lambda: read_clipboard(desktop.env) == text,
+                   what="the text after the program ended")
+        self.assertLessEqual(set(offered) - OWN_TARGETS, set(clipboard_targets(desktop.env)))
+        self.assertEqual(clipboard_formats(desktop.env, asked), before)
+        self.assertEqual(clipboard_formats(desktop.env, ["text/plain;charset=utf-8"])
+                         ["text/plain;charset=utf-8"],
+                         ("text/plain;charset=utf-8", text.encode()))
+
+        open_files = descriptors(keepers[0])
+        self.assertEqual([open_files[number] for number in (0, 1, 2)], ["/dev/null"] * 3)
+        others = [target for number, target in open_files.items() if number > 2]
+        self.assertEqual(len(others), 1, f"only its own X connection: {others}")
+        self.assertTrue(others[0].startswith("socket:"), others)
+        self.assertEqual(os.getsid(int(keepers[0])), int(keepers[0]), "a session of its own")
+        for line in text.split("\n"):
+            self.assertEqual(processes_showing(line), [], f"processes showing {line!r}")
+
+        desktop.set_clipboard("von woanders")
+        wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+    def test_a_second_signal_while_ending_ends_at_once(self):
+        desktop = self.desktops["openbox"]
+        display = desktop.env["DISPLAY"]
+        # Where the owner of CLIPBOARD_MANAGER does not answer, Qt waits five seconds for it on
+        # the way out: time enough for a second signal.
+        start_silent_manager(self, desktop.env)
+        program, _ = self.start(desktop)
+        self.copy_from_the_keyboard_menu(desktop, "noch einmal")
+        program.send_signal(signal.SIGTERM)
+        wait_until(lambda: keeper_pids(display), what="the keeper, started on the way out")
+        self.assertIsNone(program.poll(), "the program still ends")
+        second = time.monotonic()
+        program.send_signal(signal.SIGINT)
+        self.assertEqual(program.wait(15), -signal.SIGINT)
+        self.assertLess(time.monotonic() - second, 2.5, "the second signal ended it at once")
+        # Nobody took the clipboard: the keeper keeps the text.
+        wait_until(lambda: read_clipboard(desktop.env) == "noch einmal",
+                   what="the text after the program ended")
+        desktop.set_clipboard("von woanders")
+        wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+    def test_a_hangup_ignored_from_the_start_stays_ignored(self):
+        """As under `nohup`."""
+        desktop = self.desktops["openbox"]
+        program, _ = self.start(desktop, ignored=(signal.SIGHUP,))
+        desktop.type("nach dem Auflegen")
+        program.send_signal(signal.SIGHUP)
+        desktop.key("alt+b", "k")
+        wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
+                   what="the text copied after the hang-up")
+        desktop.key("alt+d", "e")
+        self.assertEqual(program.wait(15), 0)
+        wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
+                   what="the text after the program ended")
+        desktop.set_clipboard("von woanders")
+        wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to end")
+
+    def test_kept_where_the_clipboard_manager_keeps_nothing(self):
+        desktop = self.desktops["xfwm4"]
+        display = desktop.env["DISPLAY"]
+        start_silent_manager(self, desktop.env)
+        program, _ = self.start(desktop)
+        self.copy_from_the_keyboard_menu(desktop, "bleibt trotzdem")
+        desktop.key("alt+d", "e")
+        self.assertEqual(program.wait(15), 0)
+        wait_until(lambda: read_clipboard(desktop.env) == "bleibt trotzdem",
+                   what="the text after the program ended")
+        self.assertEqual(len(keeper_pids(display)), 1)
+        desktop.set_clipboard("von woanders")
+        wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+
 class KeeperAlone(unittest.TestCase):
     """The keeper started by the test, as the program starts it: the window through which the
     program owned the clipboard as argument, the text on standard input."""
@@ -144,12 +504,51 @@ class KeeperAlone(unittest.TestCase):
         self.keep(self.clipboard_owner() + 1, "früher kopiert")
         self.assertEqual(read_clipboard(self.desktop.env), "später gesetzt")
 
-    def test_steps_aside_for_a_clipboard_manager(self):
+    def start_keeper(self, window, text):
+        keeper = subprocess.Popen([KEEPER, str(window)], env=self.desktop.env,
+                                  stdin=subprocess.PIPE)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        keeper.stdin.write(text.encode())
+        keeper.stdin.close()
+        return keeper
+
+    def test_steps_aside_when_a_clipboard_manager_takes_the_clipboard(self):
         self.desktop.start_clipboard_manager(self)
         self.desktop.set_clipboard("vom Programm")
-        owner = self.clipboard_owner()
-        self.keep(owner, "vom Programm")
-        self.assertEqual(self.clipboard_owner(), owner)
+        keeper = self.start_keeper(self.clipboard_owner(), "vom Programm")
+        # Another owner stands in for the manager; the first one ends as it loses the clipboard.
+        self.desktop.set_clipboard("vom Verwalter")
+        manager = self.clipboard_owner()
+        self.assertEqual(keeper.wait(15), 0)
+        self.assertEqual(self.clipboard_owner(), manager)
+
+    def test_keeps_the_text_when_the_clipboard_manager_keeps_nothing(self):
+        start_silent_manager(self, self.desktop.env)
+        self.desktop.set_clipboard("vom Programm")
+        program = self.desktop.processes[-1]
+        keeper = self.start_keeper(self.clipboard_owner(), "vom Hüter")
+        self.assertEqual(read_clipboard(self.desktop.env), "vom Programm",
+                         "the keeper waits while the program's window is there")
+        program.terminate()
+        wait_until(lambda: read_clipboard(self.desktop.env) == "vom Hüter",
+                   what="the keeper's text once the program's window has gone")
+        self.desktop.set_clipboard("danach")
+        self.assertEqual(keeper.wait(15), 0)
+
+    def test_answers_multiple_pairs_in_one_request(self):
+        self.desktop.set_clipboard("alt")
+        keeper = self.start_keeper(self.clipboard_owner(), "Grüße €")
+        wait_until(lambda: read_clipboard(self.desktop.env) == "Grüße €",
+                   what="the keeper's text")
+        requestor = Requestor(self.desktop.env)
+        self.addCleanup(requestor.close)
+        self.assertEqual(
+            requestor.multiple(["STRING", "text/html", "UTF8_STRING", "MULTIPLE", "TEXT"]),
+            {"STRING": ("STRING", "Grüße ?".encode("latin-1")), "text/html": None,
+             "UTF8_STRING": ("UTF8_STRING", "Grüße €".encode()), "MULTIPLE": None,
+             "TEXT": ("TEXT", "Grüße ?".encode("latin-1"))})
+        self.desktop.set_clipboard("danach")
+        self.assertEqual(keeper.wait(15), 0)
 
 
 class KeeperWhenTheDisplayEnds(unittest.TestCase):
