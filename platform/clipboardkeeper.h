@@ -1,10 +1,10 @@
 // Keeps the copied message available to paste after the program has ended, on desktops where
 // nothing else would: the clipboard belongs to the program that set it and goes with it. On X11
 // the program's helper `clipboard-keeper` takes it over unless a clipboard manager runs (Qt then
-// hands the text to the manager itself); on Wayland `wl-copy` takes it over. Either is started
-// in a session of its own with the text in memory, so the program neither waits for it nor
-// keeps anything on disk; it ends once another program sets the clipboard or the display goes
-// away.
+// hands the text to the manager itself); on Wayland `clipboard-keeper-wayland` takes it over, and
+// under Xwayland both do. Each is started in a session of its own with the text on a pipe, so the
+// program neither waits for it nor shows the text anywhere; it ends once another program sets the
+// clipboard or the display goes away.
 #pragma once
 
 // Called after the event loop, while the application object still lives: when the program owns
