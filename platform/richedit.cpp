@@ -1,5 +1,6 @@
 #include "richedit.h"
 
+#include "clipboardowner.h"
 #include "codepage.h"
 #include "dispatch.h"
 
@@ -128,12 +129,17 @@ void TRichEdit::setCaret(int position)
 
 void TRichEdit::copyToClipboard()
 {
-    copy();
+    if (textCursor().hasSelection())
+        setClipboardFromWindow(this, createMimeDataFromSelection());
 }
 
 void TRichEdit::cutToClipboard()
 {
-    cut();
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    setClipboardFromWindow(this, createMimeDataFromSelection());
+    cursor.removeSelectedText();
     Dispatch::raisePending();
 }
 
