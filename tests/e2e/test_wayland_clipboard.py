@@ -13,6 +13,7 @@ clipboard itself, so nothing may be left running there.
 import glob
 import json
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -232,6 +233,87 @@ class Sway(Compositor):
         self.run("wtype", text)
 
 
+class KWin(Compositor):
+    """kwin_wayland in a window of an Xvfb of its own, which gives it a keyboard that xdotool
+    drives. Its Xwayland and session bus are the ones it starts for its clients."""
+
+    name = "kwin_wayland"
+
+    def command(self):
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.test.addCleanup(xvfb.stdout.close)
+        self.test.addCleanup(xvfb.wait)
+        self.test.addCleanup(xvfb.terminate)
+        self.outer = dict(self.base, DISPLAY=":" + xvfb.stdout.readline().decode().strip())
+        subprocess.run(["xhost", f"+si:localuser:{pwd.getpwuid(NOBODY if self.prefix else os.geteuid()).pw_name}"],
+                       env=self.outer, capture_output=True, check=True)
+        # The binary carries a file capability that a container may refuse to execute; a copy
+        # has none.
+        binary = os.path.join(self.home, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        os.chmod(binary, 0o755)
+        with open(os.path.join(self.home, "probe.js"), "w") as probe:
+            probe.write('print("active: " + (workspace.activeClient ? '
+                        'workspace.activeClient.caption : ""));\n')
+        os.chmod(os.path.join(self.home, "probe.js"), 0o644)
+        # The client that KWin starts tells the test its X display and its session bus, once the
+        # display lets the test's user (root) in as well.
+        started = os.path.join(self.home, "started.sh")
+        with open(started, "w") as script:
+            script.write(f"#!/bin/sh\ncd {self.runtime}\n"
+                         "xhost +si:localuser:root >/dev/null\n"
+                         "echo $DISPLAY > display\n"
+                         "echo $DBUS_SESSION_BUS_ADDRESS > bus\n"
+                         "exec sleep infinity\n")
+        os.chmod(started, 0o755)
+        return [binary, "--x11-display", self.outer["DISPLAY"], "--socket", "wayland-1",
+                "--width", "1024", "--height", "768", "--xwayland", started]
+
+    def environment(self):
+        return dict(DISPLAY=self.outer["DISPLAY"], QT_QPA_PLATFORM="xcb",
+                    QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
+
+    def written(self, name):
+        try:
+            with open(os.path.join(self.runtime, name)) as file:
+                return file.read().strip()
+        except FileNotFoundError:
+            return None
+
+    def x_display(self):
+        return wait_until(lambda: self.written("display"), what="KWin's Xwayland display")
+
+    def start_keyboard(self):
+        # The nested compositor's window takes the keys while the pointer is over it.
+        wait_until(lambda: self.written("bus"), what="KWin's session")
+        subprocess.run(["xdotool", "mousemove", "512", "384"], env=self.outer, check=True)
+
+    def focused(self, title="Kesta-SMS"):
+        """Asks KWin's scripting for the active window's caption, printed into its log."""
+        bus = dict(self.base, DBUS_SESSION_BUS_ADDRESS=self.written("bus"))
+        def call(*arguments):
+            return subprocess.run([*self.prefix, "dbus-send", "--session", "--print-reply",
+                                   "--dest=org.kde.KWin", *arguments],
+                                  env=bus, capture_output=True, text=True, timeout=15).stdout
+        before = os.path.getsize(self.log)
+        loaded = call("/Scripting", "org.kde.kwin.Scripting.loadScript",
+                      f"string:{self.home}/probe.js", "string:probe").split()
+        if loaded and loaded[-1].isdigit():
+            call(f"/{loaded[-1]}", "org.kde.kwin.Script.run")
+        call("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:probe")
+        with open(self.log, errors="replace") as log:
+            log.seek(before)
+            return f"active: {title}" in log.read()
+
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.outer, timeout=30)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.outer, timeout=30)
+
+
 class WaylandClipboardTestCase(unittest.TestCase):
     compositor_class = None
 
@@ -270,7 +352,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
         offers and ends the program with B&eenden. Returns those types."""
         self.type(text)
         self.keys("alt+b", "k")
-        wait_until(lambda: self.compositor.paste() == text.encode(), what="the copied text")
+        wait_until(lambda: self.compositor.paste() == text.encode(),
+                   what=lambda: f"the copied text (the clipboard holds "
+                                f"{self.compositor.paste()!r})")
         offered = self.compositor.types()
         self.keys("alt+d", "e")
         self.assertEqual(program.wait(15), 0)
@@ -333,6 +417,30 @@ class OnSway(WaylandClipboardTestCase):
         keepers = lambda: (self.wayland_keepers() +
                            processes_of(X11_KEEPER, f"DISPLAY={x_display}"))
         wait_until(lambda: not keepers(), what="the keepers to end")
+
+
+class OnKWin(WaylandClipboardTestCase):
+    compositor_class = KWin
+
+    def setUp(self):
+        super().setUp()
+        self.compositor.start_keyboard()
+
+    def test_native_copy_and_cut_from_the_keyboard_menu(self):
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        self.type("erst ausgeschnitten")
+        self.keys("alt+b", "a")
+        wait_until(lambda: self.compositor.paste() == b"erst ausgeschnitten",
+                   what="the cut text")
+        # KWin reads the keys of its window with a keymap of its own, in which xdotool's
+        # stand-ins for characters beyond the keyboard's mean nothing: plain letters only.
+        text = "Gruesse aus KWin"
+        offered = self.copy_with_the_menu_and_end(program, text)
+        self.assert_pastes_as_before(text, offered)
+        self.assertEqual(len(self.wayland_keepers()), 1)
+
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
 
 
 class KeeperAlone(unittest.TestCase):
