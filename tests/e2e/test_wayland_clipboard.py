@@ -136,22 +136,22 @@ class Compositor:
     def environment(self):
         return {}
 
-    def run(self, *command, env=None):
-        return subprocess.run(command, env=env or self.env, capture_output=True, timeout=15)
+    def run(self, *command, env=None, timeout=15):
+        return subprocess.run(command, env=env or self.env, capture_output=True, timeout=timeout)
 
     def paste(self, mime_type=None):
         """The clipboard's contents as bytes, or None when nobody offers them. A request that
         reaches a program in the moment it ends may never be answered: such a paste gives up."""
         try:
             out = self.run("wl-paste", "--no-newline",
-                           *(["--type", mime_type] if mime_type else []))
+                           *(["--type", mime_type] if mime_type else []), timeout=3)
         except subprocess.TimeoutExpired:
             return None
         return out.stdout if out.returncode == 0 else None
 
     def types(self):
         try:
-            out = self.run("wl-paste", "--list-types")
+            out = self.run("wl-paste", "--list-types", timeout=3)
         except subprocess.TimeoutExpired:
             return []
         return out.stdout.decode().split() if out.returncode == 0 else []
@@ -363,45 +363,29 @@ class WaylandClipboardTestCase(unittest.TestCase):
     def assert_pastes_as_before(self, text, offered):
         """Every type offered while the program ran gives the same text now."""
         wait_until(lambda: self.compositor.paste() == text.encode(),
-                   what="the text after the program ended")
-        self.assertEqual(sorted(set(offered) - set(self.compositor.types())), [],
+                   what=lambda: f"the text after the program ended (the clipboard holds "
+                                f"{self.compositor.paste()!r} as {self.compositor.types()})")
+        # KWin passes an X program's meta targets on as if they were types; they carry no text.
+        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}
+        self.assertEqual(sorted(offered - set(self.compositor.types())), [],
                          "types offered while the program ran but no longer")
         for mime_type in offered:
             expected = text.encode("latin-1" if mime_type == "STRING" else "utf-8")
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def wayland_keepers(self):
-        return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={self.compositor.env['WAYLAND_DISPLAY']}")
-
-
-class OnSway(WaylandClipboardTestCase):
-    compositor_class = Sway
-
-    def setUp(self):
-        super().setUp()
-        self.compositor.start_keyboard()
-
-    def test_native_text_outlives_the_program_until_another_program_copies(self):
-        text = "Grüße aus sway\nbis bald"
-        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
-        offered = self.copy_with_the_menu_and_end(program, text)
-        self.assertIn("text/plain;charset=utf-8", offered)
-        self.assert_pastes_as_before(text, offered)
-        self.assertEqual(len(self.wayland_keepers()), 1)
-
-        self.compositor.copy_elsewhere("von woanders")
-        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
-
-    def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
-        text = "Grüße über X"
+    def check_xwayland(self, text):
+        """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
+        programs paste the text, and once another program copies, no keeper is left."""
         x_display = self.compositor.x_display()
         x_env = self.x_env = dict(self.compositor.env, DISPLAY=x_display)
+        # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
+        subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
         program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
         offered = self.copy_with_the_menu_and_end(program, text)
         self.assert_pastes_as_before(text, offered)
-        # sway's X bridge answers X programs only while one of its windows has the focus, as
-        # the window that the user pastes into has.
+        # The compositors' X bridges answer X programs only while one of their windows has
+        # the focus, as the window that the user pastes into has.
         target_window = subprocess.Popen(["xmessage", "-title", "Ziel", "Ziel"], env=x_env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(target_window.wait)
@@ -417,6 +401,28 @@ class OnSway(WaylandClipboardTestCase):
         keepers = lambda: (self.wayland_keepers() +
                            processes_of(X11_KEEPER, f"DISPLAY={x_display}"))
         wait_until(lambda: not keepers(), what="the keepers to end")
+
+    def wayland_keepers(self):
+        return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={self.compositor.env['WAYLAND_DISPLAY']}")
+
+
+class OnSway(WaylandClipboardTestCase):
+    compositor_class = Sway
+
+    def test_native_text_outlives_the_program_until_another_program_copies(self):
+        self.compositor.start_keyboard()
+        text = "Grüße aus sway\nbis bald"
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        offered = self.copy_with_the_menu_and_end(program, text)
+        self.assertIn("text/plain;charset=utf-8", offered)
+        self.assert_pastes_as_before(text, offered)
+        self.assertEqual(len(self.wayland_keepers()), 1)
+
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
+    def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
+        self.check_xwayland("Grüße über X")
 
 
 class OnKWin(WaylandClipboardTestCase):
@@ -441,6 +447,9 @@ class OnKWin(WaylandClipboardTestCase):
 
         self.compositor.copy_elsewhere("von woanders")
         wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
+    def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
+        self.check_xwayland("Grüße über X")
 
 
 class KeeperAlone(unittest.TestCase):
