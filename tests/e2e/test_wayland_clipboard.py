@@ -314,6 +314,16 @@ class KWin(Compositor):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.outer, timeout=30)
 
 
+class Mutter(Compositor):
+    """GNOME's compositor, which keeps the clipboard of an ended client itself and offers no
+    data-control."""
+
+    name = "mutter"
+
+    def command(self):
+        return ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768"]
+
+
 class WaylandClipboardTestCase(unittest.TestCase):
     compositor_class = None
 
@@ -455,7 +465,14 @@ class OnKWin(WaylandClipboardTestCase):
 class KeeperAlone(unittest.TestCase):
     """The Wayland keeper started by the test, as the program starts it."""
 
-    def test_ends_at_once_without_data_control_or_with_the_compositor(self):
+    def test_ends_at_once_without_data_control(self):
+        compositor = Mutter(self)
+        keeper = subprocess.run([WAYLAND_KEEPER], env=compositor.env,
+                                input="nichts zu tun".encode(), timeout=15)
+        self.assertEqual(keeper.returncode, 0)
+        self.assertIsNone(compositor.process.poll(), "mutter ended")
+
+    def test_ends_with_the_compositor(self):
         compositor = Sway(self)
         keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
                                   stdout=subprocess.DEVNULL)
