@@ -5,9 +5,9 @@ of its own; the program and the test's tools connect to its socket. The program 
 Kopieren from the keyboard menu (Alt+B, K) and ends with B&eenden (Alt+D, E); afterwards
 another program must paste the exact text under every type that was offered while the program
 ran, no process may show the text in its command line or environment, and whatever keeps the
-text must end once another program copies. sway keeps nothing by itself: the program's Wayland
-keeper does, also for a program that runs as an X client on Xwayland. mutter keeps the
-clipboard itself, so nothing may be left running there.
+text must end once another program copies. sway and KWin keep nothing by themselves: the
+program's Wayland keeper does, also for a program that runs as an X client on Xwayland. mutter
+keeps the clipboard itself and offers no data-control: the Wayland keeper must end at once there.
 """
 
 import glob
@@ -247,8 +247,10 @@ class KWin(Compositor):
         self.test.addCleanup(xvfb.wait)
         self.test.addCleanup(xvfb.terminate)
         self.outer = dict(self.base, DISPLAY=":" + xvfb.stdout.readline().decode().strip())
-        subprocess.run(["xhost", f"+si:localuser:{pwd.getpwuid(NOBODY if self.prefix else os.geteuid()).pw_name}"],
-                       env=self.outer, capture_output=True, check=True)
+        # KWin's user may draw on it.
+        user = pwd.getpwuid(NOBODY if self.prefix else os.geteuid()).pw_name
+        subprocess.run(["xhost", f"+si:localuser:{user}"], env=self.outer, capture_output=True,
+                       check=True)
         # The binary carries a file capability that a container may refuse to execute; a copy
         # has none.
         binary = os.path.join(self.home, "kwin_wayland")
@@ -321,7 +323,62 @@ class Mutter(Compositor):
     name = "mutter"
 
     def command(self):
-        return ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768"]
+        # The client that mutter starts tells the test the display of its Xwayland, once the
+        # display lets the test's user (root) in as well.
+        started = os.path.join(self.home, "started.sh")
+        with open(started, "w") as script:
+            script.write(f"#!/bin/sh\ncd {self.runtime}\n"
+                         "xhost +si:localuser:root >/dev/null\n"
+                         "echo $DISPLAY > display\n"
+                         "exec sleep infinity\n")
+        os.chmod(started, 0o755)
+        return ["mutter", "--headless", "--wayland", "--virtual-monitor", "1024x768", "--",
+                started]
+
+    def x_display(self):
+        def written():
+            try:
+                with open(os.path.join(self.runtime, "display")) as display:
+                    return display.read().strip()
+            except FileNotFoundError:
+                return None
+        return wait_until(written, what="mutter's Xwayland display")
+
+    # Headless mutter has no keyboard, without which wl-clipboard reaches no clipboard where
+    # data-control is missing: the clipboard is read and set through Xwayland, as an X program
+    # does.
+    def x_clipboard(self, *arguments, **options):
+        try:
+            out = subprocess.run(["xclip", "-selection", "clipboard", *arguments],
+                                 env=dict(self.env, DISPLAY=self.x_display()),
+                                 capture_output=True, timeout=3, **options)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout if out.returncode == 0 else None
+
+    def paste(self, mime_type=None):
+        return self.x_clipboard("-o", "-t", mime_type or "UTF8_STRING")
+
+    def types(self):
+        return (self.x_clipboard("-o", "-t", "TARGETS") or b"").decode().split()
+
+    def copy_elsewhere(self, text):
+        other = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
+                                 env=dict(self.env, DISPLAY=self.x_display()),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        other.stdin.write(text.encode())
+        other.stdin.close()
+        self.test.addCleanup(other.wait)
+        self.test.addCleanup(other.terminate)
+        wait_until(lambda: self.paste() == text.encode(), what="the other program's text")
+
+    def focused(self, title="Kesta-SMS"):
+        """Only X programs are looked at here: the X input focus tells."""
+        focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
+                               env=dict(self.env, DISPLAY=self.x_display()),
+                               capture_output=True, text=True)
+        return focus.stdout.strip() == title
 
 
 class WaylandClipboardTestCase(unittest.TestCase):
@@ -384,16 +441,25 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def check_xwayland(self, text):
+    def check_xwayland(self, text, wayland_keeper=True):
         """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
-        programs paste the text, and once another program copies, no keeper is left."""
+        programs paste the text, and once another program copies, no keeper is left. Without
+        the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
+        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8."""
         x_display = self.compositor.x_display()
         x_env = self.x_env = dict(self.compositor.env, DISPLAY=x_display)
         # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
         program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
         offered = self.copy_with_the_menu_and_end(program, text)
-        self.assert_pastes_as_before(text, offered)
+        if wayland_keeper:
+            self.assert_pastes_as_before(text, offered)
+        else:
+            wait_until(lambda: self.compositor.paste() == text.encode(),
+                       what="the text after the program ended")
+            wait_until(lambda: not self.wayland_keepers(),
+                       what="the Wayland keeper to end without data-control")
+            self.assertEqual(processes_showing(text), [], "processes that show the text")
         # The compositors' X bridges answer X programs only while one of their windows has
         # the focus, as the window that the user pastes into has.
         target_window = subprocess.Popen(["xmessage", "-title", "Ziel", "Ziel"], env=x_env,
@@ -401,7 +467,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         self.addCleanup(target_window.wait)
         self.addCleanup(target_window.terminate)
         wait_until(lambda: self.compositor.focused("Ziel"), what="the X window to paste into")
-        for target in ("UTF8_STRING", "text/plain;charset=utf-8", "STRING"):
+        for target in ("UTF8_STRING", "text/plain;charset=utf-8",
+                       *(["STRING"] if wayland_keeper else [])):
             pasted = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
                                     env=x_env, capture_output=True, timeout=15)
             self.assertEqual(pasted.stdout,
@@ -413,7 +480,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         wait_until(lambda: not keepers(), what="the keepers to end")
 
     def wayland_keepers(self):
-        return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={self.compositor.env['WAYLAND_DISPLAY']}")
+        socket = self.compositor.env["WAYLAND_DISPLAY"]
+        return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={socket}")
 
 
 class OnSway(WaylandClipboardTestCase):
@@ -460,6 +528,13 @@ class OnKWin(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
+
+
+class OnMutter(WaylandClipboardTestCase):
+    compositor_class = Mutter
+
+    def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
+        self.check_xwayland("Grüße über X", wayland_keeper=False)
 
 
 class KeeperAlone(unittest.TestCase):
