@@ -1,6 +1,7 @@
 #include "controls/richedit.h"
 
 #include "core/codepage.h"
+#include "desktop/clipboardowner.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -125,12 +126,17 @@ void TRichEdit::setCaret(int position)
 
 void TRichEdit::copyToClipboard()
 {
-    copy();
+    if (textCursor().hasSelection())
+        setClipboardFromWindow(this, createMimeDataFromSelection());
 }
 
 void TRichEdit::cutToClipboard()
 {
-    cut();
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    setClipboardFromWindow(this, createMimeDataFromSelection());
+    cursor.removeSelectedText();
 }
 
 void TRichEdit::pasteFromClipboard()

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdlib>
@@ -20,15 +19,13 @@ extern char **environ;
 
 namespace {
 
-const auto KeeperName = QStringLiteral("clipboard-keeper");
-
 // Next to the program in the build tree; in the program's libexec folder when installed.
-QString keeperProgram()
+QString keeperProgram(const QString &name)
 {
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString &folder :
          {here, here + u'/' + QStringLiteral(VIVURADU_KEEPER_DIR_FROM_BINDIR)}) {
-        const QFileInfo candidate(folder + u'/' + KeeperName);
+        const QFileInfo candidate(folder + u'/' + name);
         if (candidate.isFile() && candidate.isExecutable())
             return candidate.absoluteFilePath();
     }
@@ -107,11 +104,10 @@ void spawn(const QString &program, const QList<QByteArray> &arguments, int input
         ::close(copied);
 }
 
-// The X11 keeper learns the window that owns the clipboard, and reads the text from a pipe, so that
-// it is never on disk nor in the process list. The text goes into the pipe before the keeper
-// starts, and a message is far smaller than a pipe holds: the write never blocks, and a keeper that
-// ends without reading cannot raise SIGPIPE here.
-void startKeeper(const QString &program, xcb_window_t window, const QByteArray &text)
+// A keeper reads the text from a pipe, so that it is never on disk nor in the process list. The
+// text goes into the pipe before the keeper starts, and a message is far smaller than a pipe
+// holds: the write never blocks, and a keeper that ends without reading cannot raise SIGPIPE here.
+void startKeeper(const QString &program, const QList<QByteArray> &arguments, const QByteArray &text)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -120,7 +116,7 @@ void startKeeper(const QString &program, xcb_window_t window, const QByteArray &
         ::write(ends[1], text.constData(), static_cast<size_t>(text.size())) == text.size();
     ::close(ends[1]);
     if (written)
-        spawn(program, {QByteArray::number(window)}, ends[0]);
+        spawn(program, arguments, ends[0]);
     ::close(ends[0]);
 }
 
@@ -133,16 +129,20 @@ void keepClipboardAfterExit()
         return;
     const QByteArray text = clipboard->text().toUtf8();
     const QString platform = QGuiApplication::platformName();
+    // Under Xwayland the compositor passes the X clipboard on to Wayland programs only while it
+    // has an owner, and some (KWin) only from the active window: the Wayland keeper keeps it for
+    // both, through the compositor's bridge, alongside the X11 keeper for X programs.
+    const bool wayland = platform == u"wayland" ||
+                         (platform == u"xcb" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
     if (platform == u"xcb") {
-        const QString keeper = keeperProgram();
+        const QString keeper = keeperProgram(QStringLiteral("clipboard-keeper"));
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
-            startKeeper(keeper, window, text);
-    } else if (platform == u"wayland") {
-        // wl-copy takes the text from its arguments: from standard input it would buffer it in a
-        // file below /tmp.
-        const QString wlCopy = QStandardPaths::findExecutable(QStringLiteral("wl-copy"));
-        if (!wlCopy.isEmpty())
-            spawn(wlCopy, {QByteArrayLiteral("--foreground"), QByteArrayLiteral("--"), text}, -1);
+            startKeeper(keeper, {QByteArray::number(window)}, text);
+    }
+    if (wayland) {
+        const QString keeper = keeperProgram(QStringLiteral("clipboard-keeper-wayland"));
+        if (!keeper.isEmpty())
+            startKeeper(keeper, {}, text);
     }
 }

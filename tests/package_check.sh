@@ -44,12 +44,16 @@ done
 # The shared libraries carry versions, so they came from dpkg-shlibdeps rather than a hand list.
 grep -Eq 'libqt6widgets6 \(>= [0-9]' <<<"$depends" || fail "libqt6widgets6 has no version bound"
 
-[ "$(field Recommends)" = wl-clipboard ] || fail "Recommends is $(field Recommends)"
+# The Wayland keeper speaks to the compositor itself: nothing else is needed for the clipboard.
+[ -z "$(field Recommends)" ] || fail "Recommends is $(field Recommends)"
+tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | grep -qx libwayland-client0 ||
+    fail "Depends lacks libwayland-client0"
 
-# Contents: all below /usr, owned by root, the program and the clipboard keeper executable and
+# Contents: all below /usr, owned by root, the program and the clipboard keepers executable and
 # the rest plain files.
-programs=(./usr/bin/vivuradu ./usr/libexec/vivuradu/clipboard-keeper)
-is_program() { [ "$1" = "${programs[0]}" ] || [ "$1" = "${programs[1]}" ]; }
+programs=(./usr/bin/vivuradu ./usr/libexec/vivuradu/clipboard-keeper
+    ./usr/libexec/vivuradu/clipboard-keeper-wayland)
+is_program() { [[ " ${programs[*]} " == *" $1 "* ]]; }
 dpkg-deb -c "$deb" >"$work/contents"
 cat "$work/contents"
 while read -r mode owner _ _ _ path _; do

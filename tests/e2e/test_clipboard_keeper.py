@@ -1,15 +1,14 @@
 """The copied message outlives the program on desktops without a clipboard manager.
 
-On X11 the program's clipboard keeper takes the clipboard over when the program ends; on Wayland
-wl-copy does. Whatever keeps the text must end by itself once another program sets the clipboard
-or the display goes away: a process left behind is a failure. Where a clipboard manager takes the
-text, nothing else keeps it; where the owner of CLIPBOARD_MANAGER takes nothing, the keeper does.
-Every way the program ends hands the text over (the close command, SIGTERM, SIGINT, SIGHUP), in
-the formats it offered while running, and nothing of the program's is held open afterwards.
+On X11 the program's clipboard keeper takes the clipboard over when the program ends (Wayland:
+test_wayland_clipboard). Whatever keeps the text must end by itself once another program sets the
+clipboard or the display goes away: a process left behind is a failure. Where a clipboard manager
+takes the text, nothing else keeps it; where the owner of CLIPBOARD_MANAGER takes nothing, the
+keeper does. Every way the program ends hands the text over (the close command, SIGTERM, SIGINT,
+SIGHUP), in the formats it offered while running, and nothing of the program's is held open
+afterwards.
 """
 
-import glob
-import json
 import os
 import select
 import signal
@@ -25,7 +24,6 @@ from harness import BINARY, Desktop, DesktopTestCase, shared_desktop, wait_until
 PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 # The keeper lies next to the program in the build tree, where the program looks for it first.
 KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
-WL_COPY = os.path.realpath(shutil.which("wl-copy") or "wl-copy")
 
 
 def processes(executable, environment_entry):
@@ -592,103 +590,6 @@ class KeeperWhenTheDisplayEnds(unittest.TestCase):
         xvfb.wait(15)
         wait_until(lambda: not processes(KEEPER, f"DISPLAY={display}"),
                    what="the keeper to end with the display")
-
-
-class KeeperOnSway(unittest.TestCase):
-    """A headless sway compositor of its own, driven through a virtual keyboard (wtype)."""
-
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        compositor_runtime = os.path.join(self.home, "sway")
-        client_runtime = os.path.join(self.home, "runtime")
-        os.mkdir(compositor_runtime, 0o700)
-        os.mkdir(client_runtime, 0o700)
-        config = os.path.join(self.home, "sway.config")
-        open(config, "w").close()
-        os.chmod(self.home, 0o755)
-        os.chmod(config, 0o644)
-        command = ["sway", "-c", config]
-        if os.geteuid() == 0:
-            # sway refuses to run as root: it runs as nobody, and the clients, as root, may
-            # still connect to its socket.
-            os.chown(compositor_runtime, 65534, 65534)
-            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
-        base = {key: value for key, value in os.environ.items()
-                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                               "QT_QPA_PLATFORM")}
-        sway = subprocess.Popen(command, env=dict(
-            base, HOME=compositor_runtime, XDG_RUNTIME_DIR=compositor_runtime,
-            WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1"),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(sway.wait)
-        self.addCleanup(sway.terminate)
-        socket = wait_until(lambda: glob.glob(os.path.join(compositor_runtime, "wayland-[0-9]")),
-                            what="the compositor's socket")[0]
-        self.ipc = wait_until(lambda: glob.glob(os.path.join(compositor_runtime, "sway-ipc.*")),
-                              what="the compositor's IPC socket")[0]
-        self.env = dict(base, HOME=self.home, XDG_RUNTIME_DIR=client_runtime,
-                        WAYLAND_DISPLAY=socket, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        # A virtual keyboard that stays for the whole test: the program has its keyboard from
-        # the start, and the keys that each later wtype sends reach it in order.
-        keyboard = subprocess.Popen(["wtype", "-s", "3600000"], env=self.env)
-        self.addCleanup(keyboard.wait)
-        self.addCleanup(keyboard.terminate)
-        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
-                   what="the virtual keyboard")
-
-    def sway(self, request):
-        """The compositor's answer to an IPC request, such as its window tree."""
-        answer = self.run_tool("swaymsg", "-s", self.ipc, "-r", "-t", request)
-        return json.loads(answer.stdout) if answer.returncode == 0 else []
-
-    def run_tool(self, *command):
-        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=15)
-
-    def paste(self):
-        """Like read_clipboard, for Wayland."""
-        try:
-            out = self.run_tool("wl-paste", "--no-newline")
-        except subprocess.TimeoutExpired:
-            return None
-        return out.stdout if out.returncode == 0 else None
-
-    def program_focused(self):
-        def nodes(node):
-            yield node
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                yield from nodes(child)
-        tree = self.sway("get_tree")
-        return tree and any(node.get("app_id") == "io.github.kesta.vivuradu" and node["focused"]
-                            for node in nodes(tree))
-
-    def keepers(self, text):
-        return [command for command in
-                processes(WL_COPY, f"WAYLAND_DISPLAY={self.env['WAYLAND_DISPLAY']}")
-                if command[-1] == text]
-
-    def test_text_outlives_the_program_until_another_program_copies(self):
-        text = "Grüße aus sway"
-        program = subprocess.Popen([PROGRAM], env=dict(self.env, QT_QPA_PLATFORM="wayland"),
-                                   cwd=self.home, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: program.poll() is None and program.kill())
-        wait_until(self.program_focused, what="the main window with the focus")
-        # Tab, Tab reaches the button Kopieren; Shift+Tab from the editor the button that ends
-        # the program.
-        self.run_tool("wtype", text)
-        self.run_tool("wtype", "-k", "Tab", "-k", "Tab", "-k", "space")
-        wait_until(lambda: self.paste() == text, what="the copied text")
-        self.run_tool("wtype", "-M", "shift", "-k", "Tab", "-m", "shift", "-k", "space")
-        self.assertEqual(program.wait(15), 0)
-        wait_until(lambda: self.paste() == text, what="the text after the program ended")
-        self.assertEqual(len(self.keepers(text)), 1)
-
-        other = subprocess.Popen([WL_COPY, "--foreground", "von woanders"], env=self.env)
-        self.addCleanup(other.wait)
-        self.addCleanup(other.terminate)
-        wait_until(lambda: self.paste() == "von woanders", what="the other program's text")
-        wait_until(lambda: not self.keepers(text), what="wl-copy to end")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,177 @@
+// clipboard-keeper-wayland: keeps the editor's copied text on the Wayland clipboard after the
+// editor has ended, on compositors that keep nothing by themselves (sway, KWin without Klipper,
+// Hyprland and the other wlroots-based ones). The editor starts it on its way out with the text,
+// UTF-8 with LF line breaks, on standard input; the text is never on a command line, in the
+// environment or in a file. The keeper speaks the data-control protocol, which lets a client
+// without a window set the selection: it makes its own source the seat's selection, serves the
+// text until another client sets the selection or the compositor goes away, and then ends. A
+// compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
+// leaves it nothing to do: it ends at once.
+#include "data-control-client-protocol.h"
+#include "latin1.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <wayland-client.h>
+
+namespace {
+
+// Far above a message's 765 bytes, as for the X11 keeper.
+constexpr std::size_t MaxTextBytes = 16 * 1024;
+// How long a paste may keep the keeper waiting for room in its pipe: a reader that neither reads
+// nor closes must not keep the keeper from noticing that the clipboard has moved on.
+constexpr int WriteTimeoutMs = 5000;
+
+// The types a Wayland program finds the text under, and the X targets that the compositor's
+// X bridge passes on under their own names.
+constexpr std::array<const char *, 5> MimeTypes{"text/plain;charset=utf-8", "text/plain",
+                                                "UTF8_STRING", "STRING", "TEXT"};
+
+struct Keeper {
+    std::string text;
+    std::string latin1;
+    wl_seat *seat = nullptr;
+    zwlr_data_control_manager_v1 *manager = nullptr;
+    bool done = false;
+};
+
+void global(void *data, wl_registry *registry, std::uint32_t name, const char *interface,
+            std::uint32_t)
+{
+    auto *keeper = static_cast<Keeper *>(data);
+    // The first seat is the one whose keyboard the editor had; a desktop has one.
+    if (!keeper->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
+        keeper->seat =
+            static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    } else if (!keeper->manager &&
+               std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
+        keeper->manager = static_cast<zwlr_data_control_manager_v1 *>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+    }
+}
+
+void globalRemove(void *, wl_registry *, std::uint32_t) {}
+
+constexpr wl_registry_listener RegistryListener{global, globalRemove};
+
+// Writes all of the bytes into a paster's descriptor, unless it stops reading.
+void writeAll(int fd, std::string_view bytes)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        pollfd room{fd, POLLOUT, 0};
+        if (written < 0 && errno == EAGAIN && ::poll(&room, 1, WriteTimeoutMs) > 0)
+            continue;
+        return;
+    }
+}
+
+void send(void *data, zwlr_data_control_source_v1 *, const char *mimeType, std::int32_t fd)
+{
+    const auto *keeper = static_cast<const Keeper *>(data);
+    writeAll(fd, std::string_view(mimeType) == "STRING" ? keeper->latin1 : keeper->text);
+    ::close(fd);
+}
+
+void cancelled(void *data, zwlr_data_control_source_v1 *)
+{
+    static_cast<Keeper *>(data)->done = true;
+}
+
+constexpr zwlr_data_control_source_v1_listener SourceListener{send, cancelled};
+
+// What other clients offer is of no interest: offers are let go as soon as they are announced.
+void dataOffer(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *) {}
+
+void selection(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+{
+    if (offer)
+        zwlr_data_control_offer_v1_destroy(offer);
+}
+
+void finished(void *data, zwlr_data_control_device_v1 *)
+{
+    static_cast<Keeper *>(data)->done = true;
+}
+
+void primarySelection(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+{
+    if (offer)
+        zwlr_data_control_offer_v1_destroy(offer);
+}
+
+constexpr zwlr_data_control_device_v1_listener DeviceListener{dataOffer, selection, finished,
+                                                              primarySelection};
+
+} // namespace
+
+int main()
+{
+    // Lets a file system that the editor was started in be unmounted while the keeper runs.
+    if (chdir("/") != 0)
+        return EXIT_FAILURE;
+    // A paster that closes its end early must not end the keeper.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Keeper keeper;
+    keeper.text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (keeper.text.size() > MaxTextBytes) {
+        std::cerr << "clipboard-keeper-wayland: the text is longer than " << MaxTextBytes
+                  << " bytes\n";
+        return EXIT_FAILURE;
+    }
+    keeper.latin1 = latin1(keeper.text);
+
+    const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> connected(
+        wl_display_connect(nullptr), &wl_display_disconnect);
+    wl_display *display = connected.get();
+    if (!display)
+        return EXIT_FAILURE;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &RegistryListener, &keeper);
+    if (wl_display_roundtrip(display) < 0)
+        return EXIT_FAILURE;
+    if (!keeper.manager || !keeper.seat)
+        return EXIT_SUCCESS;
+
+    zwlr_data_control_device_v1 *device =
+        zwlr_data_control_manager_v1_get_data_device(keeper.manager, keeper.seat);
+    zwlr_data_control_device_v1_add_listener(device, &DeviceListener, &keeper);
+    zwlr_data_control_source_v1 *source =
+        zwlr_data_control_manager_v1_create_data_source(keeper.manager);
+    zwlr_data_control_source_v1_add_listener(source, &SourceListener, &keeper);
+    for (const char *type : MimeTypes)
+        zwlr_data_control_source_v1_offer(source, type);
+    zwlr_data_control_device_v1_set_selection(device, source);
+
+    // Ends once the source is replaced or the device is gone, and when the connection breaks
+    // because the compositor went away.
+    while (!keeper.done && wl_display_dispatch(display) != -1) {
+    }
+    zwlr_data_control_source_v1_destroy(source);
+    zwlr_data_control_device_v1_destroy(device);
+    zwlr_data_control_manager_v1_destroy(keeper.manager);
+    wl_seat_destroy(keeper.seat);
+    wl_registry_destroy(registry);
+    return EXIT_SUCCESS;
+}

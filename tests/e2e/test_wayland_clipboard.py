@@ -1,0 +1,564 @@
+"""The copied message outlives the program on Wayland desktops, and nobody else can read it.
+
+Each compositor runs headless as an unprivileged user, with a runtime folder and a D-Bus session
+of its own; the program and the test's tools connect to its socket. The program copies with
+Kopieren from the keyboard menu (Alt+B, K) and ends with B&eenden (Alt+D, E); afterwards
+another program must paste the exact text under every type that was offered while the program
+ran, no process may show the text in its command line or environment, and whatever keeps the
+text must end once another program copies. sway and KWin keep nothing by themselves: the
+program's Wayland keeper does, also for a program that runs as an X client on Xwayland. mutter
+keeps the clipboard itself and offers no data-control: the Wayland keeper must end at once there.
+"""
+
+import glob
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import BINARY, wait_until
+
+PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
+# The keepers lie next to the program in the build tree, where the program looks for them first.
+WAYLAND_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper-wayland")
+X11_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
+NOBODY = 65534
+
+
+def processes_of(executable, environment_entry):
+    """The pids of the running processes of an executable whose environment holds the entry
+    (such as "WAYLAND_DISPLAY=/run/x/wayland-1")."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") != executable:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if environment_entry.encode() in environ.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+def processes_showing(text):
+    """The pids whose command line or environment holds the text, as any local user reads
+    them (the environment only of a user's own processes, but a keeper runs as that user)."""
+    needle = text.encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        for part in ("cmdline", "environ"):
+            try:
+                with open(f"/proc/{pid}/{part}", "rb") as shown:
+                    if needle in shown.read():
+                        found.append((int(pid), part))
+            except OSError:
+                continue
+    return found
+
+
+class Compositor:
+    """A headless compositor run as nobody (when the tests run as root) in a dbus-run-session of
+    its own, and the environment for its clients."""
+
+    name = None
+
+    def __init__(self, test):
+        if not shutil.which(self.name):
+            test.skipTest(f"{self.name} is not installed")
+        self.test = test
+        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
+        test.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        os.chmod(self.home, 0o755)
+        self.runtime = os.path.join(self.home, "compositor")
+        client_runtime = os.path.join(self.home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        os.mkdir(client_runtime, 0o700)
+        self.prefix = []
+        if os.geteuid() == 0:
+            # Compositors refuse to run as root, and the test speaks for a user who is not the
+            # compositor's: the clients, as root, may still connect to its socket.
+            os.chown(self.runtime, NOBODY, NOBODY)
+            self.prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                           "--clear-groups"]
+        self.base = {key: value for key, value in os.environ.items()
+                     if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                    "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XAUTHORITY")}
+        self.base.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.log = os.path.join(self.home, "compositor.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                [*self.prefix, "dbus-run-session", "--", *self.command()],
+                env=dict(self.base, HOME=self.runtime, XDG_RUNTIME_DIR=self.runtime,
+                         **self.environment()),
+                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        test.addCleanup(self.stop)
+        try:
+            socket = wait_until(self.socket, what=f"the socket of {self.name}")
+        except AssertionError:
+            test.skipTest(f"{self.name} does not start here: {self.log_tail()}")
+        self.env = dict(self.base, HOME=self.home, XDG_RUNTIME_DIR=client_runtime,
+                        WAYLAND_DISPLAY=socket)
+
+    def log_tail(self):
+        with open(self.log, errors="replace") as log:
+            return " | ".join(log.read().strip().splitlines()[-3:])
+
+    def socket(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"{self.name} ended with {self.process.returncode}: "
+                                 f"{self.log_tail()}")
+        return next(iter(glob.glob(os.path.join(self.runtime, "wayland-[0-9]"))), None)
+
+    def stop(self):
+        """Ends the whole session: the compositor, its bus and its Xwayland. A compositor that
+        hangs on its way out (sway waiting for Xwayland) is killed."""
+        def group_alive():
+            self.process.poll()
+            try:
+                os.killpg(self.process.pid, 0)
+                return True
+            except ProcessLookupError:
+                return False
+        if group_alive():
+            os.killpg(self.process.pid, 15)
+            try:
+                wait_until(lambda: not group_alive(), timeout=5, what="the compositor to end")
+            except AssertionError:
+                os.killpg(self.process.pid, 9)
+        self.process.wait()
+
+    def environment(self):
+        return {}
+
+    def run(self, *command, env=None, timeout=15):
+        return subprocess.run(command, env=env or self.env, capture_output=True, timeout=timeout)
+
+    def paste(self, mime_type=None):
+        """The clipboard's contents as bytes, or None when nobody offers them. A request that
+        reaches a program in the moment it ends may never be answered: such a paste gives up."""
+        try:
+            out = self.run("wl-paste", "--no-newline",
+                           *(["--type", mime_type] if mime_type else []), timeout=3)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout if out.returncode == 0 else None
+
+    def types(self):
+        try:
+            out = self.run("wl-paste", "--list-types", timeout=3)
+        except subprocess.TimeoutExpired:
+            return []
+        return out.stdout.decode().split() if out.returncode == 0 else []
+
+    def copy_elsewhere(self, text):
+        """Another Wayland program sets the clipboard and stays as its owner."""
+        other = subprocess.Popen(["wl-copy", "--foreground", "--", text], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.test.addCleanup(other.wait)
+        self.test.addCleanup(other.terminate)
+        wait_until(lambda: self.paste() == text.encode(), what="the other program's text")
+
+
+class Sway(Compositor):
+    name = "sway"
+
+    def command(self):
+        config = os.path.join(self.home, "sway.config")
+        with open(config, "w") as file:
+            # The display name of Xwayland is written down for the test, once the display lets
+            # the test's user (root) in as well.
+            file.write("xwayland enable\n"
+                       "exec sh -c 'xhost +si:localuser:root >/dev/null; "
+                       f"echo $DISPLAY > {self.runtime}/display'\n")
+        os.chmod(config, 0o644)
+        return ["sway", "-c", config]
+
+    def environment(self):
+        return dict(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+
+    def start_keyboard(self):
+        # A virtual keyboard that stays for the whole test: the program has its keyboard from
+        # the start, and the keys that each later wtype sends reach it in order.
+        keyboard = subprocess.Popen(["wtype", "-s", "3600000"], env=self.env)
+        self.test.addCleanup(keyboard.wait)
+        self.test.addCleanup(keyboard.terminate)
+        wait_until(lambda: any(device["type"] == "keyboard"
+                               for device in self.message("get_inputs")),
+                   what="the virtual keyboard")
+
+    def message(self, request):
+        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*"))
+        if not ipc:
+            return []
+        answer = self.run("swaymsg", "-s", ipc[0], "-r", "-t", request)
+        return json.loads(answer.stdout) if answer.returncode == 0 else []
+
+    def x_display(self):
+        def written():
+            try:
+                with open(os.path.join(self.runtime, "display")) as display:
+                    return display.read().strip()
+            except FileNotFoundError:
+                return None
+        return wait_until(written, what="sway's Xwayland display")
+
+    def focused(self, title="Kesta-SMS"):
+        def nodes(node):
+            yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from nodes(child)
+        tree = self.message("get_tree")
+        return tree and any(node.get("name") == title and node["focused"]
+                            for node in nodes(tree))
+
+    def keys(self, *keys):
+        """Presses each key (with its modifiers, as in "alt+b") in turn."""
+        for key in keys:
+            *modifiers, name = key.split("+")
+            command = ["wtype"]
+            for modifier in modifiers:
+                command += ["-M", modifier]
+            command += ["-k", name]
+            for modifier in modifiers:
+                command += ["-m", modifier]
+            self.run(*command)
+
+    def type(self, text):
+        self.run("wtype", text)
+
+
+class KWin(Compositor):
+    """kwin_wayland in a window of an Xvfb of its own, which gives it a keyboard that xdotool
+    drives. Its Xwayland and session bus are the ones it starts for its clients."""
+
+    name = "kwin_wayland"
+
+    def command(self):
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.test.addCleanup(xvfb.stdout.close)
+        self.test.addCleanup(xvfb.wait)
+        self.test.addCleanup(xvfb.terminate)
+        self.outer = dict(self.base, DISPLAY=":" + xvfb.stdout.readline().decode().strip())
+        # KWin's user may draw on it.
+        user = pwd.getpwuid(NOBODY if self.prefix else os.geteuid()).pw_name
+        subprocess.run(["xhost", f"+si:localuser:{user}"], env=self.outer, capture_output=True,
+                       check=True)
+        # The binary carries a file capability that a container may refuse to execute; a copy
+        # has none.
+        binary = os.path.join(self.home, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        os.chmod(binary, 0o755)
+        with open(os.path.join(self.home, "probe.js"), "w") as probe:
+            probe.write('print("active: " + (workspace.activeClient ? '
+                        'workspace.activeClient.caption : ""));\n')
+        os.chmod(os.path.join(self.home, "probe.js"), 0o644)
+        # The client that KWin starts tells the test its X display and its session bus, once the
+        # display lets the test's user (root) in as well.
+        started = os.path.join(self.home, "started.sh")
+        with open(started, "w") as script:
+            script.write(f"#!/bin/sh\ncd {self.runtime}\n"
+                         "xhost +si:localuser:root >/dev/null\n"
+                         "echo $DISPLAY > display\n"
+                         "echo $DBUS_SESSION_BUS_ADDRESS > bus\n"
+                         "exec sleep infinity\n")
+        os.chmod(started, 0o755)
+        return [binary, "--x11-display", self.outer["DISPLAY"], "--socket", "wayland-1",
+                "--width", "1024", "--height", "768", "--xwayland", started]
+
+    def environment(self):
+        return dict(DISPLAY=self.outer["DISPLAY"], QT_QPA_PLATFORM="xcb",
+                    QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
+
+    def written(self, name):
+        try:
+            with open(os.path.join(self.runtime, name)) as file:
+                return file.read().strip()
+        except FileNotFoundError:
+            return None
+
+    def x_display(self):
+        return wait_until(lambda: self.written("display"), what="KWin's Xwayland display")
+
+    def start_keyboard(self):
+        # The nested compositor's window takes the keys while the pointer is over it.
+        wait_until(lambda: self.written("bus"), what="KWin's session")
+        subprocess.run(["xdotool", "mousemove", "512", "384"], env=self.outer, check=True)
+
+    def focused(self, title="Kesta-SMS"):
+        """Asks KWin's scripting for the active window's caption, printed into its log."""
+        bus = dict(self.base, DBUS_SESSION_BUS_ADDRESS=self.written("bus"))
+        def call(*arguments):
+            return subprocess.run([*self.prefix, "dbus-send", "--session", "--print-reply",
+                                   "--dest=org.kde.KWin", *arguments],
+                                  env=bus, capture_output=True, text=True, timeout=15).stdout
+        before = os.path.getsize(self.log)
+        loaded = call("/Scripting", "org.kde.kwin.Scripting.loadScript",
+                      f"string:{self.home}/probe.js", "string:probe").split()
+        if loaded and loaded[-1].isdigit():
+            call(f"/{loaded[-1]}", "org.kde.kwin.Script.run")
+        call("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:probe")
+        with open(self.log, errors="replace") as log:
+            log.seek(before)
+            return f"active: {title}" in log.read()
+
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.outer, timeout=30)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.outer, timeout=30)
+
+
+class Mutter(Compositor):
+    """GNOME's compositor, which keeps the clipboard of an ended client itself and offers no
+    data-control."""
+
+    name = "mutter"
+
+    def command(self):
+        # The client that mutter starts tells the test the display of its Xwayland, once the
+        # display lets the test's user (root) in as well.
+        started = os.path.join(self.home, "started.sh")
+        with open(started, "w") as script:
+            script.write(f"#!/bin/sh\ncd {self.runtime}\n"
+                         "xhost +si:localuser:root >/dev/null\n"
+                         "echo $DISPLAY > display\n"
+                         "exec sleep infinity\n")
+        os.chmod(started, 0o755)
+        return ["mutter", "--headless", "--wayland", "--virtual-monitor", "1024x768", "--",
+                started]
+
+    def x_display(self):
+        def written():
+            try:
+                with open(os.path.join(self.runtime, "display")) as display:
+                    return display.read().strip()
+            except FileNotFoundError:
+                return None
+        return wait_until(written, what="mutter's Xwayland display")
+
+    # Headless mutter has no keyboard, without which wl-clipboard reaches no clipboard where
+    # data-control is missing: the clipboard is read and set through Xwayland, as an X program
+    # does.
+    def x_clipboard(self, *arguments, **options):
+        try:
+            out = subprocess.run(["xclip", "-selection", "clipboard", *arguments],
+                                 env=dict(self.env, DISPLAY=self.x_display()),
+                                 capture_output=True, timeout=3, **options)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout if out.returncode == 0 else None
+
+    def paste(self, mime_type=None):
+        return self.x_clipboard("-o", "-t", mime_type or "UTF8_STRING")
+
+    def types(self):
+        return (self.x_clipboard("-o", "-t", "TARGETS") or b"").decode().split()
+
+    def copy_elsewhere(self, text):
+        other = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
+                                 env=dict(self.env, DISPLAY=self.x_display()),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        other.stdin.write(text.encode())
+        other.stdin.close()
+        self.test.addCleanup(other.wait)
+        self.test.addCleanup(other.terminate)
+        wait_until(lambda: self.paste() == text.encode(), what="the other program's text")
+
+    def focused(self, title="Kesta-SMS"):
+        """Only X programs are looked at here: the X input focus tells."""
+        focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
+                               env=dict(self.env, DISPLAY=self.x_display()),
+                               capture_output=True, text=True)
+        return focus.stdout.strip() == title
+
+
+class WaylandClipboardTestCase(unittest.TestCase):
+    compositor_class = None
+
+    def setUp(self):
+        self.compositor = self.compositor_class(self)
+        # The keys for a program on Xwayland come through the X server (xdotool): a virtual
+        # Wayland keyboard reaches X clients with a keymap of its own that Xwayland mixes up.
+        self.x_env = None
+
+    def type(self, text):
+        if self.x_env:
+            subprocess.run(["xdotool", "type", "--delay", "30", text], env=self.x_env, timeout=30)
+        else:
+            self.compositor.type(text)
+
+    def keys(self, *keys):
+        if self.x_env:
+            subprocess.run(["xdotool", "key", "--delay", "30", *keys], env=self.x_env, timeout=30)
+        else:
+            self.compositor.keys(*keys)
+
+    def start_program(self, env):
+        program = subprocess.Popen([PROGRAM], env=env, cwd=self.compositor.home,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        wait_until(self.compositor.focused, what="the main window with the focus")
+        if self.x_env:
+            wait_until(lambda: subprocess.run(
+                ["xdotool", "getwindowfocus", "getwindowname"], env=self.x_env,
+                capture_output=True, text=True).stdout.strip() == "Kesta-SMS",
+                what="the main window with the X input focus")
+        return program
+
+    def copy_with_the_menu_and_end(self, program, text):
+        """Types the text, copies it from the keyboard menu, notes the types the clipboard
+        offers and ends the program with B&eenden. Returns those types."""
+        self.type(text)
+        self.keys("alt+b", "k")
+        wait_until(lambda: self.compositor.paste() == text.encode(),
+                   what=lambda: f"the copied text (the clipboard holds "
+                                f"{self.compositor.paste()!r})")
+        offered = self.compositor.types()
+        self.keys("alt+d", "e")
+        self.assertEqual(program.wait(15), 0)
+        return offered
+
+    def assert_pastes_as_before(self, text, offered):
+        """Every type offered while the program ran gives the same text now."""
+        wait_until(lambda: self.compositor.paste() == text.encode(),
+                   what=lambda: f"the text after the program ended (the clipboard holds "
+                                f"{self.compositor.paste()!r} as {self.compositor.types()})")
+        # KWin passes an X program's meta targets on as if they were types; they carry no text.
+        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}
+        self.assertEqual(sorted(offered - set(self.compositor.types())), [],
+                         "types offered while the program ran but no longer")
+        for mime_type in offered:
+            expected = text.encode("latin-1" if mime_type == "STRING" else "utf-8")
+            self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
+        self.assertEqual(processes_showing(text), [], "processes that show the text")
+
+    def check_xwayland(self, text, wayland_keeper=True):
+        """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
+        programs paste the text, and once another program copies, no keeper is left. Without
+        the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
+        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8."""
+        x_display = self.compositor.x_display()
+        x_env = self.x_env = dict(self.compositor.env, DISPLAY=x_display)
+        # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
+        subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
+        program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
+        offered = self.copy_with_the_menu_and_end(program, text)
+        if wayland_keeper:
+            self.assert_pastes_as_before(text, offered)
+        else:
+            wait_until(lambda: self.compositor.paste() == text.encode(),
+                       what="the text after the program ended")
+            wait_until(lambda: not self.wayland_keepers(),
+                       what="the Wayland keeper to end without data-control")
+            self.assertEqual(processes_showing(text), [], "processes that show the text")
+        # The compositors' X bridges answer X programs only while one of their windows has
+        # the focus, as the window that the user pastes into has.
+        target_window = subprocess.Popen(["xmessage", "-title", "Ziel", "Ziel"], env=x_env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(target_window.wait)
+        self.addCleanup(target_window.terminate)
+        wait_until(lambda: self.compositor.focused("Ziel"), what="the X window to paste into")
+        for target in ("UTF8_STRING", "text/plain;charset=utf-8",
+                       *(["STRING"] if wayland_keeper else [])):
+            pasted = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
+                                    env=x_env, capture_output=True, timeout=15)
+            self.assertEqual(pasted.stdout,
+                             text.encode("latin-1" if target == "STRING" else "utf-8"), target)
+
+        self.compositor.copy_elsewhere("von woanders")
+        keepers = lambda: (self.wayland_keepers() +
+                           processes_of(X11_KEEPER, f"DISPLAY={x_display}"))
+        wait_until(lambda: not keepers(), what="the keepers to end")
+
+    def wayland_keepers(self):
+        socket = self.compositor.env["WAYLAND_DISPLAY"]
+        return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={socket}")
+
+
+class OnSway(WaylandClipboardTestCase):
+    compositor_class = Sway
+
+    def test_native_text_outlives_the_program_until_another_program_copies(self):
+        self.compositor.start_keyboard()
+        text = "Grüße aus sway\nbis bald"
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        offered = self.copy_with_the_menu_and_end(program, text)
+        self.assertIn("text/plain;charset=utf-8", offered)
+        self.assert_pastes_as_before(text, offered)
+        self.assertEqual(len(self.wayland_keepers()), 1)
+
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
+    def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
+        self.check_xwayland("Grüße über X")
+
+
+class OnKWin(WaylandClipboardTestCase):
+    compositor_class = KWin
+
+    def setUp(self):
+        super().setUp()
+        self.compositor.start_keyboard()
+
+    def test_native_copy_and_cut_from_the_keyboard_menu(self):
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        self.type("erst ausgeschnitten")
+        self.keys("alt+b", "a")
+        wait_until(lambda: self.compositor.paste() == b"erst ausgeschnitten",
+                   what="the cut text")
+        # KWin reads the keys of its window with a keymap of its own, in which xdotool's
+        # stand-ins for characters beyond the keyboard's mean nothing: plain letters only.
+        text = "Gruesse aus KWin"
+        offered = self.copy_with_the_menu_and_end(program, text)
+        self.assert_pastes_as_before(text, offered)
+        self.assertEqual(len(self.wayland_keepers()), 1)
+
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
+    def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
+        self.check_xwayland("Grüße über X")
+
+
+class OnMutter(WaylandClipboardTestCase):
+    compositor_class = Mutter
+
+    def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
+        self.check_xwayland("Grüße über X", wayland_keeper=False)
+
+
+class KeeperAlone(unittest.TestCase):
+    """The Wayland keeper started by the test, as the program starts it."""
+
+    def test_ends_at_once_without_data_control(self):
+        compositor = Mutter(self)
+        keeper = subprocess.run([WAYLAND_KEEPER], env=compositor.env,
+                                input="nichts zu tun".encode(), timeout=15)
+        self.assertEqual(keeper.returncode, 0)
+        self.assertIsNone(compositor.process.poll(), "mutter ended")
+
+    def test_ends_with_the_compositor(self):
+        compositor = Sway(self)
+        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        keeper.stdin.write("bis der Server geht".encode())
+        keeper.stdin.close()
+        wait_until(lambda: compositor.paste() == "bis der Server geht".encode(),
+                   what="the kept text")
+        compositor.stop()
+        self.assertEqual(keeper.wait(15), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
