@@ -8,18 +8,19 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
-
-// The frame of the window placed last: window managers that tell the frame only once a window
-// is mapped give all of the program's windows the same one, or nearly so.
-std::optional<QMargins> lastFrame;
 
 QSize sizeOf(const QMargins &frame)
 {
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
 
+// Places one window when it is first shown, by the frame known then, and once more when the
+// window manager tells a frame that differs, up to the first frame told after the window has
+// appeared. Only events drive it: the window's show and expose events, and the window manager's
+// own frame change event.
 class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize)
@@ -27,35 +28,53 @@ public:
         , window(window)
         , outerSize(outerSize)
     {
+        // The native window exists from now on, so the window manager works out the frame
+        // while the widgets are built.
+        window->winId();
+        FrameExtents::request(window->windowHandle());
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == window && event->type() == QEvent::Show) {
-            // The native window exists now but is not mapped yet.
+            // Mapping follows; the window manager's answer to the request is there by now
+            // unless it does not answer such requests.
             window->removeEventFilter(this);
             QWindow *native = window->windowHandle();
-            frame = FrameExtents::beforeMapping(native).value_or(lastFrame.value_or(QMargins()));
+            frame = FrameExtents::told(native).value_or(QMargins());
             place();
             native->installEventFilter(this);
-        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
-            // The window manager has framed the window before it could first be seen.
+            if (FrameExtents::fromX11WindowManager())
+                watch = std::make_unique<FrameWatch>(
+                    native, [this](const QMargins &told) { frameTold(told); });
+        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed() &&
+                   !exposed) {
+            // The window manager has framed the window before it could first be seen; where
+            // it has not told the frame yet, its change event brings it.
+            exposed = true;
             watched->removeEventFilter(this);
-            const std::optional<QMargins> known = FrameExtents::ofMapped(window->windowHandle());
-            if (known) {
-                lastFrame = known;
-                if (*known != frame) {
-                    frame = *known;
-                    place();
-                }
-            }
-            deleteLater();
+            if (const std::optional<QMargins> known = FrameExtents::told(window->windowHandle()))
+                frameTold(*known);
         }
         return false;
     }
 
 private:
+    void frameTold(const QMargins &told)
+    {
+        if (done)
+            return;
+        if (told != frame) {
+            frame = told;
+            place();
+        }
+        if (exposed) {
+            done = true;
+            deleteLater();
+        }
+    }
+
     void place()
     {
         const QSize client = outerSize ? *outerSize - sizeOf(frame) : window->size();
@@ -67,6 +86,9 @@ private:
     QWidget *window;
     std::optional<QSize> outerSize;
     QMargins frame;
+    bool exposed = false;
+    bool done = false;
+    std::unique_ptr<FrameWatch> watch;
 };
 
 } // namespace

@@ -17,7 +17,8 @@ QPoint centredPosition(const QRect &desktop, const QSize &outerSize);
 
 // Places `window` the first time it is shown, before it is mapped: centred by its outer size
 // and, where `outerSize` is given, with the client area that leaves inside the frame; otherwise
-// the window keeps its own size. The frame is asked of the window manager; where it does not
-// answer, the frame of the window placed before stands in, and once the real frame is known
-// when the window first appears, a wrong guess is corrected once.
+// the window keeps its own size. Creates the native window at once and asks the window manager
+// for its frame, so call it before the window's widgets are built. Where the window manager has
+// not told the frame by the first showing, or tells another when the window first appears, the
+// place is corrected once, when it does.
 void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize = std::nullopt);
