@@ -169,11 +169,16 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
         QPalette palette;
     } themes[] = {{"light", light}, {"dark", darkPalette()}, {"light again", light}};
     for (const auto &theme : themes) {
+        // The palette reaches the windows through posted events.
         QApplication::setPalette(theme.palette);
+        QTRY_COMPARE(windows.form.Zeich->palette().color(QPalette::Window),
+                     theme.palette.color(QPalette::Window));
+        QTRY_COMPARE(windows.helpWindow.StaticText1->palette().color(QPalette::Window),
+                     theme.palette.color(QPalette::Window));
         const QStringList unreadable =
             unreadableTexts({&windows.form, &windows.about, &windows.helpWindow});
-        QVERIFY2(unreadable.isEmpty(),
-                 qPrintable(QLatin1String(theme.name) + QStringLiteral(": ") + unreadable.join(u", ")));
+        QVERIFY2(unreadable.isEmpty(), qPrintable(QLatin1String(theme.name) + QStringLiteral(": ") +
+                                                  unreadable.join(u", ")));
     }
     // Back on the light palette, the fixed colours are themselves again.
     QCOMPARE(windows.form.Label1->palette().color(QPalette::WindowText), Navy);
