@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display
+from Xlib import X, display, error
 
 WINDOW_MANAGER = ["openbox", "--sm-disable"]
 SETTLE_TIMEOUT = 15.0
@@ -65,16 +65,20 @@ def measure(program, name, env, connection):
     mapped = None
     while mapped is None:
         event = connection.next_event()
-        if event.type == X.CreateNotify:
-            window = event.window
-            window.change_attributes(event_mask=X.StructureNotifyMask)
-            connection.sync()
-            # Mapped before the listening began: it counts from now, a little late.
-            if (window.get_attributes().map_state != X.IsUnmapped
-                    and window.get_wm_name() == name):
+        # Windows that Qt makes and destroys at once are gone by the time they are asked about.
+        try:
+            if event.type == X.CreateNotify:
+                window = event.window
+                window.change_attributes(event_mask=X.StructureNotifyMask)
+                connection.sync()
+                # Mapped before the listening began: it counts from now, a little late.
+                if (window.get_attributes().map_state != X.IsUnmapped
+                        and window.get_wm_name() == name):
+                    mapped = time.perf_counter() - begin
+            elif event.type == X.MapNotify and event.window.get_wm_name() == name:
                 mapped = time.perf_counter() - begin
-        elif event.type == X.MapNotify and event.window.get_wm_name() == name:
-            mapped = time.perf_counter() - begin
+        except error.XError:
+            continue
     time.sleep(1)
     memory = resident_kib(process.pid)
     process.terminate()
@@ -97,6 +101,7 @@ def main():
     env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
     connection = display.Display(name)
+    connection.set_error_handler(lambda *_: None)
     manager = None
     results = {key: ([], []) for key in programs}
     try:

@@ -101,12 +101,6 @@ void TForm1::setInformationWindows(TAbout &about, Thelp &helpWindow)
 {
     About = &about;
     help = &helpWindow;
-    // The About window is this window's dialog: with the transient parent and its modality, Qt
-    // tells the desktop so on X11 and Wayland alike, and the desktop keeps it above this window.
-    // The help window stays a window of its own, free to stand behind this one.
-    winId();
-    about.winId();
-    about.windowHandle()->setTransientParent(windowHandle());
 }
 
 void TForm1::createControls()
@@ -285,6 +279,11 @@ void TForm1::exit1Click()
 
 void TForm1::ber2Click()
 {
+    // The About window is this window's dialog: with the transient parent and its modality, Qt
+    // tells the desktop so on X11 and Wayland alike, and the desktop keeps it above this window.
+    // The help window stays a window of its own, free to stand behind this one.
+    About->winId();
+    About->windowHandle()->setTransientParent(windowHandle());
     Dispatch::execModal(*About);
     // The command came from the main window; it takes the input again.
     activateWindow();

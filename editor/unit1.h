@@ -27,8 +27,8 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // The windows that "Ü&ber..." and "&Index" show; created after the main window. The About
-    // window becomes this window's dialog (its transient parent).
+    // The windows that "Ü&ber..." and "&Index" show; created after the main window. "Ü&ber..."
+    // shows the About window as this window's dialog (its transient parent).
     void setInformationWindows(TAbout &about, Thelp &helpWindow);
 
     TRichEdit *Editor1;

@@ -46,13 +46,6 @@ std::optional<QMargins> readExtents(xcb_connection_t *connection, xcb_window_t w
     return QMargins(scaled(sides[0]), scaled(sides[2]), scaled(sides[1]), scaled(sides[3]));
 }
 
-xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
-{
-    const ReplyPtr<xcb_query_tree_reply_t> reply(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
-    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
 } // namespace
 
 namespace FrameExtents {
@@ -75,7 +68,9 @@ void request(QWindow *window)
     request.format = 32;
     request.window = id;
     request.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, false, rootOf(connection, id),
+    // Qt's windows live on the connection's first screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, false, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&request));
     xcb_flush(connection);

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,16 +24,16 @@ QSize sizeOf(const QMargins &frame)
 // own frame change event.
 class FirstShowPlacement : public QObject {
 public:
-    FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize)
+    FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
         : QObject(window)
         , window(window)
         , outerSize(outerSize)
     {
-        // The native window exists from now on, so the window manager works out the frame
-        // while the widgets are built.
-        window->winId();
-        FrameExtents::request(window->windowHandle());
         window->installEventFilter(this);
+        if (request == FrameRequest::AtOnce)
+            requestFrame();
+        else
+            QTimer::singleShot(0, this, &FirstShowPlacement::requestFrame);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -61,6 +62,14 @@ public:
     }
 
 private:
+    // From now on the native window exists, so the window manager works out the frame while
+    // the program goes on.
+    void requestFrame()
+    {
+        window->winId();
+        FrameExtents::request(window->windowHandle());
+    }
+
     void frameTold(const QMargins &told)
     {
         if (done)
@@ -99,7 +108,7 @@ QPoint centredPosition(const QRect &desktop, const QSize &outerSize)
                                       std::max(0, (desktop.height() - outerSize.height()) / 2));
 }
 
-void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize)
+void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
 {
-    new FirstShowPlacement(window, outerSize);
+    new FirstShowPlacement(window, outerSize, request);
 }
