@@ -13,15 +13,20 @@
 
 namespace {
 
+// How long after a window has first appeared a change of its frame still counts as the window
+// manager settling it.
+constexpr int FrameSettlingMs = 500;
+
 QSize sizeOf(const QMargins &frame)
 {
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
 
-// Places one window when it is first shown, by the frame known then, and once more when the
-// window manager tells a frame that differs, up to the first frame told after the window has
-// appeared. Only events drive it: the window's show and expose events, and the window manager's
-// own frame change event.
+// Places one window when it is first shown, by the frame known then, and again when the window
+// manager tells a frame that differs while it settles the window's first frame: until a moment
+// after the window has appeared, or, where no frame has been told by then, up to the first one
+// told. Only events drive it: the window's show and expose events, the window manager's own
+// frame change event and a single timer that ends the settling.
 class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
@@ -49,14 +54,22 @@ public:
             if (FrameExtents::fromX11WindowManager())
                 watch = std::make_unique<FrameWatch>(
                     native, [this](const QMargins &told) { frameTold(told); });
-        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed() &&
-                   !exposed) {
+        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
             // The window manager has framed the window before it could first be seen; where
             // it has not told the frame yet, its change event brings it.
-            exposed = true;
             watched->removeEventFilter(this);
             if (const std::optional<QMargins> known = FrameExtents::told(window->windowHandle()))
                 frameTold(*known);
+            // Some window managers settle the frame only after the window has appeared
+            // (openbox drops the resize handle of a fixed-size window); a change told in the
+            // moment after is still the first frame. Later changes (the user turning the frame
+            // off, say) leave the window where it is.
+            QTimer::singleShot(FrameSettlingMs, this, [this] {
+                if (frameKnown)
+                    deleteLater();
+                else
+                    settled = true;
+            });
         }
         return false;
     }
@@ -72,16 +85,13 @@ private:
 
     void frameTold(const QMargins &told)
     {
-        if (done)
-            return;
+        frameKnown = true;
         if (told != frame) {
             frame = told;
             place();
         }
-        if (exposed) {
-            done = true;
+        if (settled)
             deleteLater();
-        }
     }
 
     void place()
@@ -95,8 +105,8 @@ private:
     QWidget *window;
     std::optional<QSize> outerSize;
     QMargins frame;
-    bool exposed = false;
-    bool done = false;
+    bool frameKnown = false;
+    bool settled = false;
     std::unique_ptr<FrameWatch> watch;
 };
 

@@ -63,6 +63,9 @@ class AboutOnSway(unittest.TestCase):
             cwd=self.home, stdout=subprocess.DEVNULL, stderr=self.log)
         self.addCleanup(lambda: self.program.poll() is None and self.program.kill())
         wait_until(lambda: self.focused() == "Kesta-SMS", what="the main window with the focus")
+        # Keys count once the program has taken in the keyboard's arrival.
+        wait_until(lambda: re.search(r"wl_keyboard@\d+\.enter\(", self.protocol_log()),
+                   what="the program to have the keyboard")
 
     def sway(self, request, *arguments):
         answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request, *arguments],
@@ -82,9 +85,13 @@ class AboutOnSway(unittest.TestCase):
     def keys(self, *arguments):
         subprocess.run(["wtype", *arguments], env=self.env, timeout=15, check=True)
 
+    def protocol_log(self):
+        with open(self.log.name, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
     def toplevels(self):
         """The program's xdg toplevels by title, and the parent each was given (by title)."""
-        text = open(self.log.name, encoding="utf-8", errors="replace").read()
+        text = self.protocol_log()
         titles = dict(re.findall(r'-> xdg_toplevel@(\d+)\.set_title\("([^"]*)"\)', text))
         parents = {}
         for child, parent in re.findall(
