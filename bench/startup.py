@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: wall time from exec to the main window being mapped, and resident memory
-one second later, for vivuradu and for a minimal Qt Widgets program with the same kinds of
-widgets (bench_baseline), run alternately on a private Xvfb display. Prints medians and ratios.
+"""Start-up benchmark: wall time from exec to the MapNotify of the main window, as users get it
+(under a window manager, openbox), and resident memory one second later, for vivuradu and for a
+minimal Qt Widgets program with the same kinds of widgets (bench_baseline). The two run
+interleaved, each round in turn first, on a private Xvfb display; the result is the median of the
+per-round ratios (paired), beside the medians of each.
 
     /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS]
 
-BUILD_DIR is a configured and built tree (a Release build measures what users get).
+BUILD_DIR is a configured and built tree: `cmake --preset bench && cmake --build --preset bench`
+gives a Release build with the baseline (build/bench). ROUNDS defaults to 15.
 """
 
 import os
@@ -14,7 +17,10 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display
+from Xlib import X, display, error
+
+WINDOW_MANAGER = ["openbox", "--sm-disable"]
+SETTLE_TIMEOUT = 15.0
 
 
 def start_display():
@@ -22,6 +28,20 @@ def start_display():
                                "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
     return server, ":" + server.stdout.readline().decode().strip()
+
+
+def start_window_manager(env, connection):
+    """Starts openbox and waits until it has announced itself on the root window."""
+    manager = subprocess.Popen(WINDOW_MANAGER, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    root = connection.screen().root
+    deadline = time.monotonic() + SETTLE_TIMEOUT
+    while root.get_full_property(check, X.AnyPropertyType) is None:
+        if time.monotonic() > deadline or manager.poll() is not None:
+            raise SystemExit("openbox did not start")
+        time.sleep(0.05)
+    return manager
 
 
 def resident_kib(pid):
@@ -33,7 +53,9 @@ def resident_kib(pid):
 
 
 def measure(program, name, env, connection):
-    """Seconds from exec to the MapNotify of the window called name, and KiB resident 1 s on."""
+    """Seconds from exec to the MapNotify of the window called name, and KiB resident 1 s on.
+    Under a reparenting window manager the window's own MapNotify reaches only those who
+    listen on that window, so every new top-level window is listened on as it is created."""
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
@@ -43,18 +65,34 @@ def measure(program, name, env, connection):
     mapped = None
     while mapped is None:
         event = connection.next_event()
-        if event.type == X.MapNotify and event.window.get_wm_name() == name:
-            mapped = time.perf_counter() - begin
+        # Windows that Qt makes and destroys at once are gone by the time they are asked about.
+        try:
+            if event.type == X.CreateNotify:
+                window = event.window
+                window.change_attributes(event_mask=X.StructureNotifyMask)
+                connection.sync()
+                # Mapped before the listening began: it counts from now, a little late.
+                if (window.get_attributes().map_state != X.IsUnmapped
+                        and window.get_wm_name() == name):
+                    mapped = time.perf_counter() - begin
+            elif event.type == X.MapNotify and event.window.get_wm_name() == name:
+                mapped = time.perf_counter() - begin
+        except error.XError:
+            continue
     time.sleep(1)
     memory = resident_kib(process.pid)
     process.terminate()
     process.wait()
+    root.change_attributes(event_mask=X.NoEventMask)
+    connection.sync()
+    while connection.pending_events():
+        connection.next_event()
     return mapped, memory
 
 
 def main():
     build = sys.argv[1]
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     programs = {
         "vivuradu": (os.path.join(build, "app", "vivuradu"), "Kesta-SMS"),
         "baseline": (os.path.join(build, "bench", "bench_baseline"), "Baseline"),
@@ -63,23 +101,35 @@ def main():
     env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
     connection = display.Display(name)
+    connection.set_error_handler(lambda *_: None)
+    manager = None
     results = {key: ([], []) for key in programs}
     try:
-        measure(*programs["vivuradu"], env, connection)  # warm the file cache
+        manager = start_window_manager(env, connection)
+        for key in programs:  # warm the file cache
+            measure(*programs[key], env, connection)
+        order = list(programs)
         for _ in range(rounds):
-            for key, (program, title) in programs.items():
-                seconds, kib = measure(program, title, env, connection)
+            for key in order:
+                seconds, kib = measure(*programs[key], env, connection)
                 results[key][0].append(seconds)
                 results[key][1].append(kib)
+            order.reverse()
     finally:
+        if manager:
+            manager.terminate()
+            manager.wait()
         server.terminate()
     times = {key: statistics.median(r[0]) * 1000 for key, r in results.items()}
     memory = {key: statistics.median(r[1]) / 1024 for key, r in results.items()}
-    print(f"rounds: {rounds}")
+    ratios = [ours / base for ours, base in zip(results["vivuradu"][0], results["baseline"][0])]
+    extra = [(ours - base) / 1024
+             for ours, base in zip(results["vivuradu"][1], results["baseline"][1])]
+    print(f"rounds: {rounds}, under openbox, exec to MapNotify of the main window")
     for key in programs:
         print(f"{key:9} start-up {times[key]:7.1f} ms   resident {memory[key]:6.1f} MiB")
-    print(f"ratio    start-up {times['vivuradu'] / times['baseline']:.2f}x   "
-          f"resident +{memory['vivuradu'] - memory['baseline']:.1f} MiB")
+    print(f"paired   start-up {statistics.median(ratios):.2f}x   "
+          f"resident +{statistics.median(extra):.1f} MiB (medians of the per-round figures)")
 
 
 if __name__ == "__main__":

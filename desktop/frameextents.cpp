@@ -1,22 +1,15 @@
 #include "desktop/frameextents.h"
 
-#include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
 namespace {
-
-// Window managers that answer do so within some tens of milliseconds (measured on unmapped
-// windows: 11 ms to 42 ms); the bound leaves room for a busy machine.
-constexpr int AnswerBoundMs = 250;
-constexpr int PollIntervalMs = 2;
 
 template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
@@ -53,99 +46,77 @@ std::optional<QMargins> readExtents(xcb_connection_t *connection, xcb_window_t w
     return QMargins(scaled(sides[0]), scaled(sides[2]), scaled(sides[1]), scaled(sides[3]));
 }
 
-xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
-{
-    const ReplyPtr<xcb_query_tree_reply_t> reply(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
-    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-// Whether the running window manager names `feature` among those it supports.
-bool windowManagerSupports(xcb_connection_t *connection, xcb_window_t root, const char *feature)
-{
-    const xcb_atom_t wanted = atom(connection, feature);
-    const ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, false, root,
-                                                atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
-                                                0, 4096),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return false;
-    const auto *supported = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
-    return std::find(supported, supported + count, wanted) != supported + count;
-}
-
-// Polls for the window's frame extents until they are there or the bound has passed. Qt's own
-// thread reads the connection's events, so the window manager's answer is looked for as the
-// property it sets rather than as its change event.
-std::optional<QMargins> awaitExtents(xcb_connection_t *connection, xcb_window_t window,
-                                     qreal pixelRatio)
-{
-    const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
-    const QDeadlineTimer deadline(AnswerBoundMs);
-    while (true) {
-        if (auto extents = readExtents(connection, window, extentsAtom, pixelRatio))
-            return extents;
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QThread::msleep(PollIntervalMs);
-    }
-}
-
-// Whether it is worth asking the window manager for a frame before mapping: it says it answers
-// such requests (kwin keeps frame extents but does not), and it has not once let a request go
-// unanswered.
-enum class Asking { NotYetKnown, Worthwhile, Pointless };
-Asking asking = Asking::NotYetKnown;
-
 } // namespace
 
 namespace FrameExtents {
 
-std::optional<QMargins> beforeMapping(QWindow *window)
+bool fromX11WindowManager()
+{
+    return x11Connection() != nullptr;
+}
+
+void request(QWindow *window)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
-        return window->frameMargins();
+        return;
+    // A window manager that does not answer such requests (kwin) ignores the message; the frame
+    // then comes with the window's first mapping.
     const auto id = xcb_window_t(window->winId());
-    const xcb_window_t root = rootOf(connection, id);
-    if (asking == Asking::NotYetKnown)
-        asking = windowManagerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS")
-                     ? Asking::Worthwhile
-                     : Asking::Pointless;
-    if (asking == Asking::Pointless)
-        return std::nullopt;
-
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = id;
     request.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    // Qt's windows live on the connection's first screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_send_event(connection, false, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&request));
     xcb_flush(connection);
-
-    auto extents = awaitExtents(connection, id, window->devicePixelRatio());
-    if (!extents)
-        asking = Asking::Pointless;
-    return extents;
 }
 
-std::optional<QMargins> ofMapped(QWindow *window)
+std::optional<QMargins> told(QWindow *window)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return window->frameMargins();
-    const auto id = xcb_window_t(window->winId());
-    // Where the window manager keeps no frame extents, Qt's own guess from the window tree is
-    // no better than none while the window is being framed.
-    if (!windowManagerSupports(connection, rootOf(connection, id), "_NET_FRAME_EXTENTS"))
-        return std::nullopt;
-    return awaitExtents(connection, id, window->devicePixelRatio());
+    return readExtents(connection, xcb_window_t(window->winId()),
+                       atom(connection, "_NET_FRAME_EXTENTS"), window->devicePixelRatio());
 }
 
 } // namespace FrameExtents
+
+FrameWatch::FrameWatch(QWindow *window, std::function<void(const QMargins &)> changed)
+    : window(window)
+    , changed(std::move(changed))
+    , windowId(quint32(window->winId()))
+    , extentsAtom(XCB_ATOM_NONE)
+{
+    if (xcb_connection_t *connection = x11Connection()) {
+        extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+FrameWatch::~FrameWatch()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool FrameWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *property = static_cast<const xcb_property_notify_event_t *>(message);
+    if (property->window != windowId || property->atom != extentsAtom ||
+        property->state != XCB_PROPERTY_NEW_VALUE)
+        return false;
+    if (const std::optional<QMargins> frame = FrameExtents::told(window))
+        changed(*frame);
+    return false;
+}

@@ -1,5 +1,6 @@
 #include "desktop/look.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,11 +56,17 @@ QColor readableOn(const QColor &colour, const QColor &background)
     return lighten ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-void setTextColour(QWidget *control, const QColor &colour)
+void setTextColour(QWidget *control, const QColor &colour, const QColor &ground)
 {
     QPalette colours = control->palette();
-    const QColor readable = readableOn(colour, colours.color(control->backgroundRole()));
+    const QColor readable = readableOn(colour, ground);
     colours.setColor(QPalette::WindowText, readable);
     colours.setColor(QPalette::Text, readable);
     control->setPalette(colours);
+}
+
+bool isPaletteChange(const QEvent *event)
+{
+    return event->type() == QEvent::PaletteChange ||
+           event->type() == QEvent::ApplicationPaletteChange;
 }

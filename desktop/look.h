@@ -1,11 +1,13 @@
 // What the windows share of their look: the window font, given in pixels so that the desktop's
 // font settings do not move the layout, and the fixed text colours of some controls, which stay
-// readable on whatever background the desktop's palette gives those controls.
+// readable on whatever background the desktop's palette gives those controls, also when the
+// palette changes while the program runs.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 
+class QEvent;
 class QWidget;
 
 inline const QColor Navy(0, 0, 128);
@@ -23,5 +25,10 @@ double contrastRatio(const QColor &first, const QColor &second);
 QColor readableOn(const QColor &colour, const QColor &background);
 
 // Gives a control's text (QPalette::WindowText and Text) a colour of its own, in its readable form
-// on the control's background as the palette gives it.
-void setTextColour(QWidget *control, const QColor &colour);
+// on `ground`, the colour the text stands on. Windows call it again from their changeEvent when
+// the palette changes, with the ground from their own palette: on that event their controls do
+// not yet have the new palette themselves.
+void setTextColour(QWidget *control, const QColor &colour, const QColor &ground);
+
+// Whether `event` tells a widget that its palette or the application's has changed.
+bool isPaletteChange(const QEvent *event);

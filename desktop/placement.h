@@ -15,9 +15,16 @@ class QWidget;
 // the desktop's own corner.
 QPoint centredPosition(const QRect &desktop, const QSize &outerSize);
 
+// When a window's native window is made and the window manager asked for its frame: at once,
+// for the window that start-up shows; once the event loop runs, for windows shown later, so
+// that start-up does not spend time on them.
+enum class FrameRequest { AtOnce, OnceRunning };
+
 // Places `window` the first time it is shown, before it is mapped: centred by its outer size
 // and, where `outerSize` is given, with the client area that leaves inside the frame; otherwise
-// the window keeps its own size. The frame is asked of the window manager; where it does not
-// answer, the frame of the window placed before stands in, and once the real frame is known
-// when the window first appears, a wrong guess is corrected once.
-void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize = std::nullopt);
+// the window keeps its own size. Makes the native window and asks the window manager for its
+// frame (see FrameRequest); with AtOnce, call it before the window's widgets are built. Where the
+// window manager has not told the frame by the first showing, or tells another when the window
+// first appears, the place is corrected once, when it does.
+void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize = std::nullopt,
+                         FrameRequest request = FrameRequest::AtOnce);

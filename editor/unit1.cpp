@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QWindow>
 
 namespace {
 
@@ -109,7 +110,6 @@ void TForm1::createControls()
     Label1 = new QLabel(QStringLiteral("Zeichanzahl:"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(windowFont(11, true));
-    setTextColour(Label1, Navy);
     Label1->move(16, 398);
     Label1->adjustSize();
 
@@ -127,13 +127,28 @@ void TForm1::createControls()
     Zeich->setReadOnly(true);
     Zeich->setMaxLength(4);
     Zeich->setFont(windowFont(16, true));
-    QPalette counterColours = Zeich->palette();
-    counterColours.setBrush(QPalette::Base, counterColours.toolTipBase());
-    Zeich->setPalette(counterColours);
-    setTextColour(Zeich, Qt::black);
+    applyColours();
     Zeich->setAccessibleName(QStringLiteral("Zeichanzahl"));
     setHint(Zeich, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
     Label1->setBuddy(Zeich);
+}
+
+void TForm1::applyColours()
+{
+    const QPalette &colours = palette();
+    setTextColour(Label1, Navy, colours.color(QPalette::Window));
+    // The counter stands on the tool-tip ground, black as far as that ground lets it.
+    QPalette counterColours = Zeich->palette();
+    counterColours.setBrush(QPalette::Base, colours.toolTipBase());
+    Zeich->setPalette(counterColours);
+    setTextColour(Zeich, Qt::black, colours.color(QPalette::ToolTipBase));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (isPaletteChange(event) && Zeich)
+        applyColours();
 }
 
 void TForm1::createToolBar()
@@ -264,6 +279,11 @@ void TForm1::exit1Click()
 
 void TForm1::ber2Click()
 {
+    // The About window is this window's dialog: with the transient parent and its modality, Qt
+    // tells the desktop so on X11 and Wayland alike, and the desktop keeps it above this window.
+    // The help window stays a window of its own, free to stand behind this one.
+    About->winId();
+    About->windowHandle()->setTransientParent(windowHandle());
     Dispatch::execModal(*About);
     // The command came from the main window; it takes the input again.
     activateWindow();

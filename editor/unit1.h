@@ -27,11 +27,12 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // The windows that "Ü&ber..." and "&Index" show; created after the main window.
+    // The windows that "Ü&ber..." and "&Index" show; created after the main window. "Ü&ber..."
+    // shows the About window as this window's dialog (its transient parent).
     void setInformationWindows(TAbout &about, Thelp &helpWindow);
 
     TRichEdit *Editor1;
-    QLineEdit *Zeich;
+    QLineEdit *Zeich = nullptr;
     QMenuBar *MainMenu1;
     QMenu *Datei1;
     QMenu *Bearbeiten1;
@@ -42,7 +43,7 @@ public:
     QAction *helpx;
     QAction *Beenden1;
     QAction *ber2;
-    QLabel *Label1;
+    QLabel *Label1 = nullptr;
     QAction *N1;
     QAction *Ausschneiden1;
     TToolBar *ToolBar1;
@@ -89,7 +90,13 @@ private Q_SLOTS:
     void ffnen1Click();
     void Speichern1Click();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Gives the controls with colours of their own the readable form of them on the palette in
+    // use; again whenever the palette changes.
+    void applyColours();
     void createControls();
     void createToolBar();
     void createMenu();

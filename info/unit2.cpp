@@ -19,7 +19,7 @@ QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int heig
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextColour(label, Navy);
+    setTextColour(label, Navy, parent->palette().color(QPalette::Window));
     label->adjustSize();
     label->setGeometry(QRect(topLeft, QSize(label->width(), height)));
     return label;
@@ -41,7 +41,7 @@ TAbout::TAbout(QWidget *parent)
     colours.setColor(QPalette::Window, Background);
     setPalette(colours);
     setAutoFillBackground(true);
-    placeWhenFirstShown(this);
+    placeWhenFirstShown(this, std::nullopt, FrameRequest::OnceRunning);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -84,6 +84,15 @@ void TAbout::keyPressEvent(QKeyEvent *event)
         QDialog::keyPressEvent(event);
         break;
     }
+}
+
+void TAbout::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The window's own palette is set before its labels exist.
+    if (isPaletteChange(event) && Label4)
+        for (QLabel *text : {Label1, Label2, Label3, Label4})
+            setTextColour(text, Navy, palette().color(QPalette::Window));
 }
 
 void TAbout::BitBtn1Click()

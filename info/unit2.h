@@ -15,14 +15,16 @@ public:
     explicit TAbout(QWidget *parent = nullptr);
 
     QLabel *Image1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label4;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
     TBitBtn *BitBtn1;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Keeps the navy texts readable when the palette changes.
+    void changeEvent(QEvent *event) override;
 
 private Q_SLOTS:
     void BitBtn1Click();

@@ -59,7 +59,9 @@ struct ModalRun {
     {
         Dispatch::setModalRunner([this, whileOpen](QDialog &dialog) {
             QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-                if (QTest::qWaitForWindowActive(&dialog))
+                // A dialog counts as active while its transient parent is: wait until it has
+                // the input itself.
+                if (QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }))
                     whileOpen(dialog);
                 else
                     dialog.close();

@@ -45,6 +45,28 @@ double textContrast(const QWidget *control)
     return contrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base));
 }
 
+// The texts of the windows' labels, edit boxes and editor that read worse than the rule asks, as
+// "window/control contrast".
+QStringList unreadableTexts(const QList<QWidget *> &windows)
+{
+    QStringList unreadable;
+    for (QWidget *window : windows) {
+        for (const QWidget *control : window->findChildren<QWidget *>()) {
+            if (!qobject_cast<const QLabel *>(control) &&
+                !qobject_cast<const QLineEdit *>(control) &&
+                !qobject_cast<const TRichEdit *>(control))
+                continue;
+            if (qobject_cast<const QLabel *>(control) &&
+                static_cast<const QLabel *>(control)->text().isEmpty())
+                continue;
+            if (textContrast(control) < ReadableContrast)
+                unreadable << window->objectName() + u'/' + control->objectName() + u' ' +
+                                  QString::number(textContrast(control));
+        }
+    }
+    return unreadable;
+}
+
 } // namespace
 
 class tst_Look : public QObject {
@@ -57,6 +79,7 @@ private Q_SLOTS:
     void readableOn();
     void everyTextOfTheWindowsReadable_data();
     void everyTextOfTheWindowsReadable();
+    void textsFollowThemeSwitchesWhileTheWindowsExist();
     void fixedColoursUnderTheLightDefault();
 };
 
@@ -128,22 +151,40 @@ void tst_Look::everyTextOfTheWindowsReadable()
     Windows windows;
     QMessageBox errorBox(QMessageBox::Critical, QStringLiteral("vivuradu"),
                          QStringLiteral("E/A-Fehler 103."), QMessageBox::Ok);
-    for (QWidget *window :
-         {static_cast<QWidget *>(&windows.form), static_cast<QWidget *>(&windows.about),
-          static_cast<QWidget *>(&windows.helpWindow), static_cast<QWidget *>(&errorBox)}) {
-        for (const QWidget *control : window->findChildren<QWidget *>()) {
-            if (!qobject_cast<const QLabel *>(control) &&
-                !qobject_cast<const QLineEdit *>(control) &&
-                !qobject_cast<const TRichEdit *>(control))
-                continue;
-            if (qobject_cast<const QLabel *>(control) &&
-                static_cast<const QLabel *>(control)->text().isEmpty())
-                continue;
-            QVERIFY2(textContrast(control) >= ReadableContrast,
-                     qPrintable(window->objectName() + u'/' + control->objectName() + u' ' +
-                                QString::number(textContrast(control))));
-        }
+    const QStringList unreadable =
+        unreadableTexts({&windows.form, &windows.about, &windows.helpWindow, &errorBox});
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u", ")));
+}
+
+void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
+{
+    const ApplicationPalette restored(QApplication::palette());
+    const QPalette light = QApplication::palette();
+    Windows windows;
+    showActive(windows.form);
+    windows.helpWindow.show();
+    windows.about.show();
+    const struct {
+        const char *name;
+        QPalette palette;
+    } themes[] = {{"light", light}, {"dark", darkPalette()}, {"light again", light}};
+    for (const auto &theme : themes) {
+        // The palette reaches the windows through posted events.
+        QApplication::setPalette(theme.palette);
+        QTRY_COMPARE(windows.form.Zeich->palette().color(QPalette::Window),
+                     theme.palette.color(QPalette::Window));
+        QTRY_COMPARE(windows.helpWindow.StaticText1->palette().color(QPalette::Window),
+                     theme.palette.color(QPalette::Window));
+        const QStringList unreadable =
+            unreadableTexts({&windows.form, &windows.about, &windows.helpWindow});
+        QVERIFY2(unreadable.isEmpty(), qPrintable(QLatin1String(theme.name) + QStringLiteral(": ") +
+                                                  unreadable.join(u", ")));
     }
+    // Back on the light palette, the fixed colours are themselves again.
+    QCOMPARE(windows.form.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Base),
+             light.color(QPalette::ToolTipBase));
 }
 
 void tst_Look::fixedColoursUnderTheLightDefault()

@@ -386,3 +386,45 @@ class DesktopTestCase(unittest.TestCase):
     def setUp(self):
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
+
+
+def start_sway(test, home):
+    """A headless sway compositor for one test, with its own runtime folder in home, and a
+    virtual keyboard (wtype) that stays for the whole test. sway refuses to run as root: it then
+    runs as nobody, and the clients, as root, may still connect to its socket. Returns the
+    clients' environment and the compositor's IPC socket."""
+    compositor_runtime = os.path.join(home, "sway")
+    client_runtime = os.path.join(home, "runtime")
+    os.mkdir(compositor_runtime, 0o700)
+    os.mkdir(client_runtime, 0o700)
+    config = os.path.join(home, "sway.config")
+    open(config, "w").close()
+    os.chmod(home, 0o755)
+    os.chmod(config, 0o644)
+    command = ["sway", "-c", config]
+    if os.geteuid() == 0:
+        os.chown(compositor_runtime, 65534, 65534)
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+    base = {key: value for key, value in os.environ.items()
+            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                           "QT_QPA_PLATFORM")}
+    sway = subprocess.Popen(command, env=dict(
+        base, HOME=compositor_runtime, XDG_RUNTIME_DIR=compositor_runtime,
+        WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1"),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(sway.wait)
+    test.addCleanup(sway.terminate)
+    socket = wait_until(lambda: [path for path in os.listdir(compositor_runtime)
+                                 if path.startswith("wayland-") and not path.endswith(".lock")],
+                        what="the compositor's socket")[0]
+    ipc = wait_until(lambda: [os.path.join(compositor_runtime, path)
+                              for path in os.listdir(compositor_runtime)
+                              if path.startswith("sway-ipc.")],
+                     what="the compositor's IPC socket")[0]
+    env = dict(base, HOME=home, XDG_RUNTIME_DIR=client_runtime,
+               WAYLAND_DISPLAY=os.path.join(compositor_runtime, socket), LANG="C.UTF-8",
+               LC_ALL="C.UTF-8")
+    keyboard = subprocess.Popen(["wtype", "-s", "3600000"], env=env)
+    test.addCleanup(keyboard.wait)
+    test.addCleanup(keyboard.terminate)
+    return env, ipc
