@@ -1,11 +1,15 @@
 #include "controls/filedialog.h"
 
 #include "app/dispatch.h"
+#include "core/exceptions.h"
+#include "core/textfile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,8 +31,12 @@ QStringList nameFiltersOf(const QString &filter)
 }
 
 // Qt's dialog accepts a name to save in a folder that does not exist; this one stays open and
-// says so, as for any other name it cannot take. The text is Qt's own, translated in the
-// QFileDialog context of Qt's catalogue.
+// says so, as for any other name it cannot take. The texts are Qt's own, translated in the
+// QFileDialog context of Qt's catalogue, but for one case that Qt's dialog does not know:
+// file names are bytes, and one that is not UTF-8 comes out of the dialog decoded, with U+FFFD, and
+// Qt's own checks would look for a file under the decoded name. The dialog checks the file that
+// the program will open or replace instead (nameOnDisk), and refuses with a text of its own a
+// name that two files of the folder share once decoded.
 class FileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -36,18 +44,57 @@ public:
     void accept() override
     {
         const QStringList chosen = selectedFiles();
-        if (acceptMode() == AcceptSave && !chosen.isEmpty() &&
-            !QFileInfo(chosen.constFirst()).absoluteDir().exists()) {
-            QMessageBox box(
-                QMessageBox::Warning, windowTitle(),
-                QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory "
-                                "name was given.")
-                    .arg(QFileInfo(chosen.constFirst()).absolutePath()),
-                QMessageBox::Ok, this);
-            Dispatch::execModal(box);
+        if (chosen.isEmpty()) {
+            QFileDialog::accept();
             return;
         }
-        QFileDialog::accept();
+        const QString name = chosen.constFirst();
+        QByteArray bytes;
+        const int error = nameOnDisk(name, bytes);
+        if (error == FileError::AmbiguousName) {
+            warn(QStringLiteral("%1\nMehrere Dateien in diesem Ordner tragen diesen Namen.\n"
+                                "Bitte benennen Sie eine davon um.")
+                     .arg(QFileInfo(name).fileName()));
+            return;
+        }
+        const bool renamed = error == 0 && bytes != QFile::encodeName(name);
+        if (acceptMode() == AcceptSave &&
+            !(renamed ? isFolder(bytes.left(bytes.lastIndexOf('/') + 1))
+                      : QFileInfo(name).absoluteDir().exists())) {
+            warn(QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory "
+                                 "name was given.")
+                     .arg(QFileInfo(name).absolutePath()));
+            return;
+        }
+        struct stat status;
+        if (!renamed || ::stat(bytes.constData(), &status) == -1 || !S_ISREG(status.st_mode)) {
+            QFileDialog::accept();
+            return;
+        }
+        // An existing file that Qt's checks do not find under the decoded name.
+        if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite)) {
+            QMessageBox question(QMessageBox::Warning, windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(name).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, this);
+            question.setDefaultButton(QMessageBox::No);
+            if (Dispatch::execModal(question) != QMessageBox::Yes)
+                return;
+        }
+        QDialog::accept();
+    }
+
+private:
+    static bool isFolder(const QByteArray &path)
+    {
+        struct stat status;
+        return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    }
+
+    void warn(const QString &text)
+    {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        Dispatch::execModal(box);
     }
 };
 

@@ -50,6 +50,23 @@ QString admitted(QStringView text)
     return result;
 }
 
+// The text document takes U+FDD0 and U+FDD1 as frame marks and makes block separators of them
+// before the rule sees the change; so every noncharacter becomes '?' as it comes, before the
+// document has it. U+2028 and U+2029 are left to become line breaks: the document holds every
+// line break as one of them, and a save stores each as CR LF, so what shows is what is stored.
+QString withoutNoncharacters(QString text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](QChar c) { return c.isNonCharacter(); },
+        QChar(CodePage::Substitute));
+    return text;
+}
+
+bool holdsNoncharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isNonCharacter(); });
+}
+
 // A drop or paste of files from a file manager: their addresses are no message text.
 bool onlyFileAddresses(const QMimeData *source)
 {
@@ -233,6 +250,15 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
     // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
     // cut is handled in an edit block of its own, so that the correction joins the key's own step
     // and not the typing before it.
+    if (holdsNoncharacter(event->text())) {
+        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                           event->nativeVirtualKey(), event->nativeModifiers(),
+                           withoutNoncharacters(event->text()), event->isAutoRepeat(),
+                           quint16(event->count()));
+        keyPressEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
     const QString typed = event->text();
     if (admitted(typed) == typed && countedLength(typed) <= room()) {
         QTextEdit::keyPressEvent(event);
@@ -249,10 +275,31 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
     return source->hasText() && !onlyFileAddresses(source);
 }
 
+void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!holdsNoncharacter(event->commitString())) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(withoutNoncharacters(event->commitString()), event->replacementStart(),
+                             event->replacementLength());
+    QTextEdit::inputMethodEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
 void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (canInsertFromMimeData(source))
+    if (!canInsertFromMimeData(source))
+        return;
+    if (!holdsNoncharacter(source->text())) {
         QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Only the text is taken in anyway; formatting never is.
+    QMimeData replaced;
+    replaced.setText(withoutNoncharacters(source->text()));
+    QTextEdit::insertFromMimeData(&replaced);
 }
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const

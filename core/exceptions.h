@@ -55,6 +55,8 @@ inline constexpr int ReadBeyondEnd = 100;
 inline constexpr int DiskWriteError = 101;
 inline constexpr int InvalidNumericFormat = 106;
 inline constexpr int DiskFull = 112;
+// Two files of a folder have names that decode to the same text, so the name chosen names neither.
+inline constexpr int AmbiguousName = 123;
 } // namespace FileError
 
 // A file operation after the opening failed. Carries the error number the user sees.

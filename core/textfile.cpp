@@ -2,7 +2,6 @@
 
 #include "core/exceptions.h"
 
-#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,8 +19,6 @@
 
 namespace {
 
-// Symbolic links followed before giving up with ELOOP, as the kernel does.
-constexpr int MaxLinkHops = 40;
 // Names tried for the replacement beside the target before giving up with EEXIST.
 constexpr int MaxTemporaryNames = 16;
 // The name of a replacement beside its target: the prefix, a random number, the suffix.
@@ -105,88 +103,73 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// Makes a new name durable. A folder we may not open cannot be synced; the file is in place.
-// EINVAL: the file system does not sync folders.
-int syncFolder(const QByteArray &path)
+QByteArray entryOf(const QByteArray &path)
 {
-    const int folder = openFile(folderOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder == -1)
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The name under which the kernel reopens an open file, whatever its names on disk are.
+QByteArray handleOf(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Opens the file behind an O_PATH handle again with the given flags: the very file that was
+// checked, not whatever its name leads to by now.
+int reopen(int pathFd, int flags)
+{
+    return openFile(handleOf(pathFd), flags);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes a new name in the folder durable. A folder we may not read cannot be synced; the file is
+// in place. EINVAL: the file system does not sync folders.
+int syncFolder(int folder)
+{
+    const int readable =
+        retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (readable == -1)
         return 0;
-    const int error = syncFile(folder);
-    closeFile(folder);
+    const int error = syncFile(readable);
+    closeFile(readable);
     return error == EINVAL ? 0 : error;
 }
 
-// The file that a chain of symbolic links ends at; it need not exist yet.
-int resolveLinks(QByteArray &path)
+// A new file without a name in the folder, or -1 with errno set.
+int createUnnamed(int folder, mode_t permissions)
 {
-    for (int hop = 0; hop < MaxLinkHops; ++hop) {
-        struct stat status;
-        if (::lstat(path.constData(), &status) == -1 || !S_ISLNK(status.st_mode))
-            return 0;
-        char destination[PATH_MAX];
-        const ssize_t length = ::readlink(path.constData(), destination, sizeof destination);
-        if (length == -1)
-            return errno;
-        if (length == ssize_t(sizeof destination))
-            return ENAMETOOLONG;
-        const QByteArray link(destination, length);
-        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
-    }
-    return ELOOP;
+    return retried(
+        [&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions); });
 }
 
-// A new file without a name in the folder of path, or -1 with errno set.
-int createUnnamed(const QByteArray &path, mode_t permissions)
+// Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
+// link included: linkat never follows the new name).
+int linkUnnamed(int fd, int folder, const QByteArray &entry)
 {
-    return openFile(folderOf(path), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions);
-}
-
-// Gives an unnamed file the name path; EEXIST when the name is taken.
-int linkUnnamed(int fd, const QByteArray &path)
-{
-    const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd);
     const int result =
-        ::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW);
+        ::linkat(AT_FDCWD, handleOf(fd).constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW);
     return result == -1 ? errno : 0;
 }
 
-// A replacement is linked beside its target under such a name just before it is renamed over it.
-// The saving process holds the replacement locked until then, so one that another process can
-// lock is left over from a save that was killed in between, and is removed.
-void removeLeftovers(const QByteArray &folder)
-{
-    const QStringList names = QDir(QFile::decodeName(folder))
-                                  .entryList({QLatin1StringView(TemporaryPrefix) + u'*' +
-                                              QLatin1StringView(TemporarySuffix)},
-                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QByteArray path = folder + '/' + QFile::encodeName(name);
-        const int fd = openFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd == -1)
-            continue;
-        struct stat status;
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        closeFile(fd);
-    }
-}
-
 // Links the unnamed file beside the target under a name nobody uses and renames it over the
-// target: that name exists only between the two calls.
-int replaceWith(int fd, const QByteArray &target)
+// target: that name exists only between the two calls. A save killed between them leaves it, a
+// whole text; nothing removes it but the user, as no other program's file may be taken for it.
+int replaceWith(int fd, int folder, const QByteArray &entry)
 {
-    removeLeftovers(folderOf(target));
     int error = EEXIST;
     for (int attempt = 0; attempt < MaxTemporaryNames && error == EEXIST; ++attempt) {
         const QByteArray temporary =
-            folderOf(target) + '/' + TemporaryPrefix +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + TemporarySuffix;
-        error = linkUnnamed(fd, temporary);
-        if (error == 0 && ::rename(temporary.constData(), target.constData()) == -1) {
+            TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+            TemporarySuffix;
+        error = linkUnnamed(fd, folder, temporary);
+        if (error == 0 &&
+            ::renameat(folder, temporary.constData(), folder, entry.constData()) == -1) {
             error = errno;
-            ::unlink(temporary.constData());
+            ::unlinkat(folder, temporary.constData(), 0);
         }
     }
     return error;
@@ -303,6 +286,43 @@ int ioErrorNumber(int errnoValue, FileTransfer transfer)
     }
 }
 
+int nameOnDisk(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            bytes.append('/');
+        const QString &part = parts[i];
+        // A name without U+FFFD came from valid UTF-8 and goes back to the same bytes.
+        if (!part.contains(QChar::ReplacementCharacter)) {
+            bytes.append(QFile::encodeName(part));
+            continue;
+        }
+        // Only here is the folder listed: for the entries whose names decode to the part.
+        QByteArray match = QFile::encodeName(part);
+        int matches = 0;
+        DIR *folder = ::opendir(i == 0 ? "." : bytes.constData());
+        if (folder == nullptr)
+            return ioErrorNumber(errno, FileTransfer::Read) == FileError::FileNotFound
+                       ? FileError::PathNotFound
+                       : ioErrorNumber(errno, FileTransfer::Read);
+        while (const dirent *found = ::readdir(folder)) {
+            const QByteArray candidate(found->d_name);
+            if (QFile::decodeName(candidate) == part) {
+                match = candidate;
+                ++matches;
+            }
+        }
+        ::closedir(folder);
+        // Two files that look the same: neither is taken for the other.
+        if (matches > 1)
+            return FileError::AmbiguousName;
+        bytes.append(match);
+    }
+    return 0;
+}
+
 TextFile::~TextFile()
 {
     release();
@@ -311,22 +331,29 @@ TextFile::~TextFile()
 void TextFile::bind(const QString &path)
 {
     Q_ASSERT(mode == Mode::Closed);
-    name = QFile::encodeName(path);
+    nameError = nameOnDisk(path, name);
 }
 
 int TextFile::openForReading()
 {
     Q_ASSERT(mode == Mode::Closed);
+    if (nameError != 0)
+        return nameError;
+    // The kernel follows the links on the way, and refuses where it must (fs.protected_symlinks).
+    // A handle that only names the file sets off no device and waits for no FIFO writer.
+    const int found = openFile(name, O_PATH | O_CLOEXEC);
+    if (found == -1)
+        return errorNumberForPath(errno, name, FileTransfer::Read);
     struct stat status;
-    if (::stat(name.constData(), &status) == -1)
-        return errorNumberForPath(errno, name, FileTransfer::Read);
-    if (!S_ISREG(status.st_mode))
+    const bool regular = ::fstat(found, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular)
+        fd = reopen(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int openError = errno;
+    closeFile(found);
+    if (!regular)
         return FileError::AccessDenied;
-    // O_NONBLOCK: should a FIFO take the file's place after the check, opening it does not wait
-    // for a writer.
-    fd = openFile(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd == -1)
-        return errorNumberForPath(errno, name, FileTransfer::Read);
+        return errorNumberForPath(openError, name, FileTransfer::Read);
     if (const int error = checkAndLock(fd, FileTransfer::Read, status); error != 0) {
         release();
         return error;
@@ -338,12 +365,9 @@ int TextFile::openForReading()
 int TextFile::createForWriting()
 {
     Q_ASSERT(mode == Mode::Closed);
-    target = name;
-    int error = resolveLinks(target);
-    if (error != 0)
-        return ioErrorNumber(error, FileTransfer::Write);
-    error = prepareSave();
-    if (error != 0) {
+    if (nameError != 0)
+        return nameError;
+    if (const int error = prepareSave(); error != 0) {
         release();
         return error;
     }
@@ -354,44 +378,107 @@ int TextFile::createForWriting()
 // Chooses the save path and opens what it needs. 0 or the error number.
 int TextFile::prepareSave()
 {
-    struct stat status;
-    if (::stat(target.constData(), &status) == -1) {
-        if (errno != ENOENT)
-            return ioErrorNumber(errno, FileTransfer::Write);
-        // A new file, with the permissions the umask leaves.
-        savePath = SavePath::NewFile;
-        newFd = createUnnamed(target, 0666);
-        if (newFd != -1)
-            return 0;
-        if (errno != EOPNOTSUPP)
-            return errorNumberForPath(errno, target, FileTransfer::Write);
-        // The file system has no unnamed files: the new file is made under its name, written in
-        // place, and removed again if the save is dropped.
-        savePath = SavePath::InPlace;
-        fd = openFile(target, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd == -1)
-            return errorNumberForPath(errno, target, FileTransfer::Write);
-        removeIfDropped = true;
-        return checkAndLock(fd, FileTransfer::Write, status);
-    }
+    // The kernel follows the links on the way: where it refuses (fs.protected_symlinks,
+    // permissions), the save is refused and nothing is written or made.
+    const int found = openFile(name, O_PATH | O_CLOEXEC);
+    if (found == -1)
+        return errno == ENOENT ? prepareNewFile()
+                               : errorNumberForPath(errno, name, FileTransfer::Write);
     // Checked by type before opening, so that no device is set off and no FIFO waited for; and
     // by permissions, as they do not stop root from writing a read-only file.
-    if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0)
+    struct stat status;
+    if (::fstat(found, &status) == -1 || !S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0) {
+        closeFile(found);
         return FileError::AccessDenied;
-    fd = openFile(target, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    // A file one may write but not read can be replaced, but not written in place: that needs
-    // the old bytes.
-    const bool readable = fd != -1 || errno != EACCES;
-    if (!readable)
-        fd = openFile(target, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
+    // The file checked, opened again for writing. A file one may write but not read can be
+    // replaced, but not written in place: that needs the old bytes.
+    fd = reopen(found, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    bool readable = true;
+    if (fd == -1 && errno == EACCES) {
+        readable = false;
+        fd = reopen(found, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
+    const int openError = errno;
+    closeFile(found);
     if (fd == -1)
-        return errorNumberForPath(errno, target, FileTransfer::Write);
+        return errorNumberForPath(openError, name, FileTransfer::Write);
+    return prepareExisting(readable);
+}
+
+// No file is found under the name: a new one is made there, or, where the name is a link to a
+// missing file, where the kernel's following of that link leads. 0 or the error number.
+int TextFile::prepareNewFile()
+{
+    folder = openFile(folderOf(name), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder == -1)
+        return errorNumberForPath(errno, name, FileTransfer::Write);
+    entry = entryOf(name);
+    struct stat status;
+    if (::fstatat(folder, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        // The kernel makes the file the link leads to, and refuses to follow another user's link
+        // in a sticky folder open to all. What it makes stays should the save fail later: it
+        // cannot be told from a file made by someone else at the same moment.
+        closeFile(std::exchange(folder, -1));
+        fd = openFile(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        if (fd == -1)
+            return errorNumberForPath(errno, name, FileTransfer::Write);
+        return prepareExisting(true);
+    }
+    if (errno != ENOENT)
+        return ioErrorNumber(errno, FileTransfer::Write);
+    // A new file, with the permissions the umask leaves.
+    savePath = SavePath::NewFile;
+    newFd = createUnnamed(folder, 0666);
+    if (newFd != -1)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errorNumberForPath(errno, name, FileTransfer::Write);
+    // The file system has no unnamed files: the new file is made under its name, never through a
+    // link, written in place, and removed again if the save is dropped.
+    savePath = SavePath::InPlace;
+    fd = retried([&] {
+        return ::openat(folder, entry.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        0666);
+    });
+    if (fd == -1)
+        return errorNumberForPath(errno, name, FileTransfer::Write);
+    removeIfDropped = true;
+    return checkAndLock(fd, FileTransfer::Write, status);
+}
+
+// The file is open for writing: locks it and chooses between replacing it and writing it in place.
+// 0 or the error number.
+int TextFile::prepareExisting(bool readable)
+{
+    struct stat status;
     if (const int error = checkAndLock(fd, FileTransfer::Write, status); error != 0)
         return error;
     // A renamed new file would be a separate file for the other names, and it would be ours.
     const bool replaceable = status.st_nlink == 1 && status.st_uid == ::geteuid();
-    savePath = replaceable && prepareReplacement(status) ? SavePath::Replace : SavePath::InPlace;
+    savePath = replaceable && locate() && prepareReplacement(status) ? SavePath::Replace
+                                                                     : SavePath::InPlace;
     return savePath == SavePath::InPlace && !readable ? FileError::AccessDenied : 0;
+}
+
+// Finds the folder that the open file really lies in and its name there, from the handle: the
+// name given may lead there through links. False where the file is no longer where the kernel
+// says (moved or removed meanwhile); then it is written in place.
+bool TextFile::locate()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(handleOf(fd).constData(), path, sizeof path);
+    if (length <= 0 || length == ssize_t(sizeof path) || path[0] != '/')
+        return false;
+    const QByteArray real(path, length);
+    folder = openFile(folderOf(real), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder == -1)
+        return false;
+    entry = entryOf(real);
+    struct stat named;
+    struct stat opened;
+    return ::fstatat(folder, entry.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &opened) == 0 && sameFile(named, opened);
 }
 
 // Makes the unnamed replacement and gives it what the old file has. False where the folder takes
@@ -399,11 +486,10 @@ int TextFile::prepareSave()
 // be given to a new one: then the file is written in place.
 bool TextFile::prepareReplacement(const struct stat &status)
 {
-    newFd = createUnnamed(target, 0600);
+    newFd = createUnnamed(folder, 0600);
     if (newFd == -1)
         return false;
-    // Held until the replacement is renamed over the target (see removeLeftovers).
-    if (::flock(newFd, LOCK_EX | LOCK_NB) == 0 && copyAttributes(fd, status, newFd) == 0)
+    if (copyAttributes(fd, status, newFd) == 0)
         return true;
     closeFile(std::exchange(newFd, -1));
     return false;
@@ -457,13 +543,14 @@ int TextFile::writeUnnamed()
     if (error == 0)
         error = syncFile(newFd);
     if (error == 0)
-        error =
-            savePath == SavePath::NewFile ? linkUnnamed(newFd, target) : replaceWith(newFd, target);
-    return error == 0 ? syncFolder(target) : error;
+        error = savePath == SavePath::NewFile ? linkUnnamed(newFd, folder, entry)
+                                              : replaceWith(newFd, folder, entry);
+    return error == 0 ? syncFolder(folder) : error;
 }
 
-// Writes the bytes over the old ones, syncs, then cuts the file to their length. Should writing,
-// syncing or cutting fail, the old bytes that were covered are written back. 0 or the errno value.
+// Writes the bytes over the old ones and cuts the file to their length in the very next call,
+// then syncs. Should writing, cutting or syncing fail, the old bytes are written back. 0 or the
+// errno value.
 int TextFile::writeInPlace()
 {
     struct stat status;
@@ -471,7 +558,7 @@ int TextFile::writeInPlace()
         return errno;
     const off_t oldLength = status.st_size;
     const off_t newLength = off_t(text.size());
-    QByteArray old(qsizetype(std::min(oldLength, newLength)), Qt::Uninitialized);
+    QByteArray old(qsizetype(oldLength), Qt::Uninitialized);
     if (const int error = readAt(fd, old); error != 0)
         return error;
     // The space a longer text needs is taken before an old byte is covered, so that a full disk
@@ -481,18 +568,18 @@ int TextFile::writeInPlace()
         errno != EOPNOTSUPP)
         return errno;
     int error = writeAt(fd, text);
-    if (error == 0)
-        error = syncFile(fd);
-    // A kill before the cut leaves the whole new text followed by the rest of the old one.
+    // Between these two calls, and only there, the file holds the new text followed by the rest
+    // of the old one: nothing that waits on the disk comes between them.
     if (error == 0 && newLength < oldLength)
         error = truncateFile(fd, newLength);
+    if (error == 0)
+        error = syncFile(fd);
     if (error != 0) {
         writeAt(fd, old);
         truncateFile(fd, oldLength);
         syncFile(fd);
-        return error;
     }
-    return newLength < oldLength ? syncFile(fd) : 0;
+    return error;
 }
 
 // Releases whatever is open without reporting: an unfinished save leaves the target as it was.
@@ -501,11 +588,18 @@ void TextFile::release()
     // An unnamed file vanishes with its handle.
     if (newFd != -1)
         closeFile(std::exchange(newFd, -1));
-    // Removed while still locked.
-    if (std::exchange(removeIfDropped, false))
-        ::unlink(target.constData());
+    // Removed while still locked, and only while the name still holds the file made.
+    if (std::exchange(removeIfDropped, false)) {
+        struct stat named;
+        struct stat made;
+        if (::fstatat(folder, entry.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstat(fd, &made) == 0 && sameFile(named, made))
+            ::unlinkat(folder, entry.constData(), 0);
+    }
     if (fd != -1)
         closeFile(std::exchange(fd, -1));
+    if (folder != -1)
+        closeFile(std::exchange(folder, -1));
     mode = Mode::Closed;
     bufferPos = 0;
     bufferEnd = 0;

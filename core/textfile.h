@@ -4,16 +4,22 @@
 // messagefile.h drives it for the open and save commands.
 //
 // A save is prepared by createForWriting and put in place by close, or dropped when the object
-// goes without close. It never empties a file before the new bytes are safe and keeps what it
-// does not own:
-// - a new file is written unnamed and linked under its name once synced;
+// goes without close. The kernel alone follows symbolic links: the file is opened through the
+// name, and the save then works from the handle and from the folder the file really lies in, so
+// that wherever the kernel refuses a link (fs.protected_symlinks) or a file, the save is refused
+// with 5 and nothing is written or made. It never empties a file before the new bytes are safe
+// and keeps what it does not own:
+// - a new file is written unnamed and linked under its name once synced; where the name is a
+//   link to a missing file, the kernel makes the file it leads to, which is then replaced;
 // - an existing file is replaced by an unnamed file given its group, permissions and extended
 //   attributes, linked beside it and renamed over it once synced;
 // - where that would change the file (more hard links, another owner, a group or an attribute
 //   that cannot be given, a folder that takes no new file or a file system without unnamed
-//   files), the new bytes are written over the old ones, synced, and the file cut to their length;
-//   the old bytes they cover are kept in memory and written back if that fails. A file that may
-//   be written but not read cannot go this way and is refused with 5.
+//   files), the new bytes are written over the old ones and the file is cut to their length in
+//   the very next call, then synced; the old bytes are kept in memory and written back if any of
+//   that fails. The one moment at which the file holds neither text whole, the new one followed
+//   by the rest of the old, lies between that write and that cut. A file that may be written
+//   but not read cannot go this way and is refused with 5.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +30,13 @@
 struct stat;
 
 enum class FileTransfer { Read, Write };
+
+// The bytes of the file name that the path was decoded from (file names are bytes, and the file
+// dialog hands them out decoded, with U+FFFD for what is not UTF-8). A name that survives
+// decoding is encoded again; for one that does not, the folder's one entry whose name decodes the
+// same is taken, or the name encoded as it stands where there is none. 0, or FileError::
+// AmbiguousName where two entries decode the same, or the error number of a folder not listed.
+int nameOnDisk(const QString &path, QByteArray &bytes);
 
 // The error number for a failed call's errno. Only EIO depends on the transfer. A missing folder
 // on the path (ENOENT with the parent folder absent) is told apart by the caller, which knows the
@@ -45,7 +58,8 @@ public:
     // An object serves one command: bind, open or create, read or write, close. A call out of
     // that order is a programming error, asserted in debug builds.
 
-    // Attaches the name; touches nothing on disk.
+    // Attaches the name, and finds the file name's bytes (nameOnDisk): the opening operations
+    // return the error of that, should it fail.
     void bind(const QString &path);
 
     // Both return 0 or the error number and never throw. Anything but a regular file (folder,
@@ -71,12 +85,16 @@ private:
     enum class SavePath { NewFile, Replace, InPlace };
 
     int prepareSave();
+    int prepareNewFile();
+    int prepareExisting(bool readable);
+    bool locate();
     bool prepareReplacement(const struct stat &status);
     int writeUnnamed();
     int writeInPlace();
     void release();
 
     QByteArray name;
+    int nameError = 0;
     Mode mode = Mode::Closed;
     // The file read, or the existing file saved over, open and locked.
     int fd = -1;
@@ -87,8 +105,10 @@ private:
     SavePath savePath = SavePath::NewFile;
     // The unnamed new file of a new file or a replacement.
     int newFd = -1;
-    // The file that the name leads to once symbolic links are followed.
-    QByteArray target;
+    // Where a new file or the replacement gets its name: the folder the file really lies in (an
+    // O_PATH handle) and its entry there.
+    int folder = -1;
+    QByteArray entry;
     // A new file made under its name where the file system has no unnamed files.
     bool removeIfDropped = false;
     QByteArray text;

@@ -2,6 +2,8 @@
 #include "app/dispatch.h"
 #include "controls/bitbtn.h"
 #include "controls/richedit.h"
+#include "core/codepage.h"
+#include "core/messagefile.h"
 #include "editor/unit1.h"
 #include "filetesting.h"
 #include "testmain.h"
@@ -11,8 +13,14 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace FileTesting;
 using namespace WidgetTesting;
@@ -36,6 +44,9 @@ private Q_SLOTS:
     void saveDialogRefusesMissingFolder();
     void dialogsRememberLastFileSeparately();
     void saveThenOpenReadsBackTheText();
+    void namesNotInUtf8ThroughTheDialogs();
+    void lookAlikeNamesAreRefusedByTheDialogs_data();
+    void lookAlikeNamesAreRefusedByTheDialogs();
 };
 
 void tst_FileCommands::dialogSettings_data()
@@ -310,6 +321,127 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     form.ffnen1->trigger();
     QCOMPARE(form.Editor1->text(), text);
     QCOMPARE(form.Zeich->text(), QString::number(text.size()));
+}
+
+namespace {
+
+// Makes a file under a name given as bytes, holding those bytes; false when it cannot.
+bool writeNamed(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written =
+        fd != -1 && ::write(fd, path.constData(), size_t(path.size())) == path.size();
+    if (fd != -1)
+        ::close(fd);
+    return written;
+}
+
+// The names of a folder as bytes, as QDir leaves out those that are not UTF-8; removed with
+// removeNamed, as QTemporaryDir cannot remove them.
+QByteArrayList namesIn(const QByteArray &folder)
+{
+    QByteArrayList names;
+    DIR *listing = ::opendir(folder.constData());
+    while (const dirent *entry = listing != nullptr ? ::readdir(listing) : nullptr) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    if (listing != nullptr)
+        ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeNamed(const QByteArray &folder)
+{
+    for (const QByteArray &name : namesIn(folder))
+        ::unlink((folder + name).constData());
+}
+
+} // namespace
+
+// A file whose name is Latin-1 comes out of the dialog with U+FFFD in its name; it is the file
+// opened, and the one replaced after the dialog's own question: no second file beside it.
+void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
+{
+    QTemporaryDir folder;
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/gr\xfc\xdf.txt";
+    QVERIFY2(writeNamed(bytes), "fixture file could not be written");
+    const auto cleanUp = qScopeGuard([&] { removeNamed(QFile::encodeName(folder.path()) + '/'); });
+    const QString decoded = QFile::decodeName(bytes);
+    QVERIFY(decoded.contains(QChar::ReplacementCharacter));
+    TForm1 form;
+    showActive(form);
+    {
+        Dialogs dialogs(decoded);
+        dialogs.confirmAsUser = true;
+        form.open1->click();
+        QCOMPARE(form.Editor1->text(), CodePage::toUnicode(bytes));
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.join(u'\n')));
+    }
+    form.Editor1->setText(QStringLiteral("neu"));
+    {
+        Dialogs dialogs(decoded);
+        dialogs.confirmAsUser = true;
+        dialogs.boxAnswer = QMessageBox::No;
+        form.save1->click();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
+    }
+    QByteArray kept;
+    QCOMPARE(readMessage(decoded, kept), 0);
+    QCOMPARE(kept, bytes);
+    {
+        Dialogs dialogs(decoded);
+        dialogs.confirmAsUser = true;
+        dialogs.boxAnswer = QMessageBox::Yes;
+        form.save1->click();
+        QCOMPARE(dialogs.boxes.size(), 1);
+    }
+    QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
+    QByteArray read;
+    QCOMPARE(readMessage(decoded, read), 0);
+    QCOMPARE(read, QByteArray("neu"));
+}
+
+void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+// Two names that decode the same: the dialog says so and stays open; neither file is touched.
+void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
+{
+    QFETCH(bool, save);
+    QTemporaryDir folder;
+    const QByteArray prefix = QFile::encodeName(folder.path()) + '/';
+    QVERIFY2(writeNamed(prefix + "gr\xfc\xdf.txt") && writeNamed(prefix + "gr\xe4\xdf.txt"),
+             "fixture files could not be written");
+    const auto cleanUp = qScopeGuard([&] { removeNamed(prefix); });
+    Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
+    dialogs.confirmAsUser = true;
+    TForm1 form;
+    showActive(form);
+    form.Editor1->setText(QStringLiteral("vorher"));
+
+    (save ? form.save1 : form.open1)->click();
+
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY2(dialogs.boxes.first().contains(QStringLiteral("Mehrere Dateien")),
+             qPrintable(dialogs.boxes.first()));
+    QCOMPARE(form.Editor1->text(), QStringLiteral("vorher"));
+    QCOMPARE(namesIn(prefix), (QByteArrayList{"gr\xe4\xdf.txt", "gr\xfc\xdf.txt"}));
+    for (const QByteArray &name : namesIn(prefix)) {
+        const int fd = ::open((prefix + name).constData(), O_RDONLY | O_CLOEXEC);
+        char content[256];
+        const ssize_t length = fd == -1 ? -1 : ::read(fd, content, sizeof content);
+        if (fd != -1)
+            ::close(fd);
+        QCOMPARE(QByteArray(content, int(qMax<ssize_t>(length, 0))), prefix + name);
+    }
 }
 
 KESTA_TEST_MAIN(tst_FileCommands)

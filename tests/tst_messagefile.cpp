@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -200,6 +203,23 @@ bool succeeds(const QString &program, const QStringList &arguments)
            process.exitCode() == 0;
 }
 
+// The names in a folder as bytes, sorted: QDir leaves out those that are not UTF-8.
+QByteArrayList namesIn(const QByteArray &folder)
+{
+    QByteArrayList names;
+    DIR *listing = ::opendir(folder.constData());
+    if (listing == nullptr)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -233,14 +253,18 @@ private Q_SLOTS:
     void writesInPlace();
     void keepsGroupAndAttributes_data();
     void keepsGroupAndAttributes();
-    void leftoverReplacements_data();
-    void leftoverReplacements();
+    void lookAlikesOfLeftoversStay_data();
+    void lookAlikesOfLeftoversStay();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void readOnlyMount_data();
     void readOnlyMount();
     void otherUser_data();
     void otherUser();
+    void linksOfOtherUsersInStickyFolders_data();
+    void linksOfOtherUsersInStickyFolders();
+    void namesNotInUtf8_data();
+    void namesNotInUtf8();
 
 private:
     // Mounts made by the tests stay in a mount namespace of this process.
@@ -675,35 +699,51 @@ void tst_MessageFile::keepsGroupAndAttributes()
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("message.txt")});
 }
 
-void tst_MessageFile::leftoverReplacements_data()
+void tst_MessageFile::lookAlikesOfLeftoversStay_data()
 {
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<QString>("lookAlike");
     QTest::addColumn<bool>("locked");
 
-    QTest::newRow("left by a killed save, removed") << false;
-    QTest::newRow("of a save under way, kept") << true;
+    const struct {
+        SavePath savePath;
+        const char *name;
+    } paths[] = {{NewFile, "new file"}, {Replace, "replacing"}, {InPlace, "in place"}};
+    for (const auto &path : paths) {
+        QTest::addRow("%s: the user's own notes", path.name)
+            << int(path.savePath) << QStringLiteral(".vivuradu-notizen.tmp") << false;
+        QTest::addRow("%s: a name as a save makes it", path.name)
+            << int(path.savePath) << QStringLiteral(".vivuradu-5eed.tmp") << false;
+        QTest::addRow("%s: a name as a save makes it, locked", path.name)
+            << int(path.savePath) << QStringLiteral(".vivuradu-5eed.tmp") << true;
+    }
 }
 
-// A save killed between naming its replacement and renaming it leaves that name; the next save
-// in the folder removes it unless a save under way holds it locked.
-void tst_MessageFile::leftoverReplacements()
+// A save removes nothing it did not make, whatever the name of a file beside it.
+void tst_MessageFile::lookAlikesOfLeftoversStay()
 {
+    QFETCH(int, savePath);
+    QFETCH(QString, lookAlike);
     QFETCH(bool, locked);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.txt"));
-    const QString leftover = dir.filePath(QStringLiteral(".vivuradu-5eed.tmp"));
-    QVERIFY2(writeFile(path, "old") && writeFile(leftover, "new"),
+    const QString beside = dir.filePath(lookAlike);
+    QVERIFY2(makeSavePath(SavePath(savePath), path, "old") && writeFile(beside, "mine"),
              "fixture files could not be written");
-    QFile held(leftover);
+    QFile held(beside);
     if (locked)
         QVERIFY2(held.open(QIODevice::ReadOnly) && ::flock(held.handle(), LOCK_EX | LOCK_NB) == 0,
-                 "the leftover could not be locked");
+                 "the look-alike could not be locked");
+    QStringList entries = entriesOf(dir.path());
+    if (!entries.contains(QStringLiteral("message.txt"))) {
+        entries.append(QStringLiteral("message.txt"));
+        entries.sort();
+    }
 
     QCOMPARE(writeMessage(path, "neu"), 0);
     QCOMPARE(contentOf(path), QByteArray("neu"));
-    const QStringList left =
-        locked ? QStringList{QStringLiteral(".vivuradu-5eed.tmp"), QStringLiteral("message.txt")}
-               : QStringList{QStringLiteral("message.txt")};
-    QCOMPARE(entriesOf(dir.path()), left);
+    QCOMPARE(contentOf(beside), QByteArray("mine"));
+    QCOMPARE(entriesOf(dir.path()), entries);
 }
 
 void tst_MessageFile::fullDiskKeepsOldFile_data()
@@ -847,6 +887,143 @@ void tst_MessageFile::otherUser()
     QCOMPARE(statusOf(path).st_ino != before.st_ino, replaced);
     QCOMPARE(statusOf(path).st_gid, before.st_gid);
     QCOMPARE(statusOf(path).st_mode, before.st_mode);
+}
+
+void tst_MessageFile::linksOfOtherUsersInStickyFolders_data()
+{
+    QTest::addColumn<bool>("othersLink");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("another user's link to my file") << true << true << 5;
+    QTest::newRow("another user's link to a missing file") << true << false << 5;
+    QTest::newRow("my own link to my file") << false << true << 0;
+    QTest::newRow("my own link to a missing file") << false << false << 0;
+}
+
+// In a sticky folder open to all, as /tmp, the kernel follows only links of the folder's owner
+// or of the one who follows (fs.protected_symlinks). A save is refused where the kernel refuses
+// to follow, writes and makes nothing, and keeps the link; one's own link is followed.
+void tst_MessageFile::linksOfOtherUsersInStickyFolders()
+{
+    QFETCH(bool, othersLink);
+    QFETCH(bool, targetExists);
+    QFETCH(int, number);
+    if (::geteuid() != 0)
+        QSKIP("making another user's link needs root");
+    const QString setting = QStringLiteral("/proc/sys/fs/protected_symlinks");
+    const QByteArray was = contentOf(setting).trimmed();
+    if (was != "1" && !writeFile(setting, "1"))
+        QSKIP("fs.protected_symlinks is off and this test may not turn it on");
+    const auto restore = qScopeGuard([&] {
+        if (was != "1")
+            writeFile(setting, was);
+    });
+    QTemporaryDir dir;
+    const QString sticky = dir.filePath(QStringLiteral("shared"));
+    const QString mine = dir.filePath(QStringLiteral("mine"));
+    QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("shared")) &&
+                 QDir(dir.path()).mkdir(QStringLiteral("mine")) &&
+                 ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 &&
+                 ::chmod(QFile::encodeName(sticky).constData(), 01777) == 0,
+             "fixture folders could not be made");
+    const QString target = mine + QStringLiteral("/secret.txt");
+    if (targetExists)
+        QVERIFY2(writeFile(target, "old"), "fixture file could not be written");
+    const QString link = sticky + QStringLiteral("/sms.txt");
+    const auto makeLink = [&] {
+        return ::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(link).constData());
+    };
+    QCOMPARE(othersLink ? asNobody(makeLink) : makeLink(), 0);
+    QCOMPARE(statusOf(link).st_uid, othersLink ? Nobody : 0);
+    const QStringList stickyEntries = entriesOf(sticky);
+    const QStringList mineEntries = entriesOf(mine);
+
+    QCOMPARE(writeMessage(link, "new"), number);
+    QVERIFY2(S_ISLNK(statusOf(link).st_mode), "the link was replaced");
+    QCOMPARE(entriesOf(sticky), stickyEntries);
+    if (number != 0) {
+        QCOMPARE(entriesOf(mine), mineEntries);
+        QCOMPARE(contentOf(target), targetExists ? QByteArray("old") : QByteArray());
+        QByteArray read;
+        QCOMPARE(readMessage(link, read), number);
+        return;
+    }
+    QCOMPARE(contentOf(target), QByteArray("new"));
+    QCOMPARE(entriesOf(mine), QStringList{QStringLiteral("secret.txt")});
+}
+
+void tst_MessageFile::namesNotInUtf8_data()
+{
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArray latin1 = "gr\xfc\xdf.txt";
+    const QByteArray otherLatin1 = "gr\xe4\xdf.txt";
+    const QByteArray replacement = "gr\xef\xbf\xbd\xef\xbf\xbd.txt";
+    QTest::newRow("Latin-1 name") << QByteArrayList{latin1} << latin1 << 0
+                                  << QByteArrayList{latin1};
+    QTest::newRow("Latin-1 folder") << QByteArrayList{"\xfc/" + latin1} << "\xfc/" + latin1 << 0
+                                    << QByteArrayList{"\xfc/" + latin1};
+    QTest::newRow("name that holds U+FFFD itself")
+        << QByteArrayList{replacement} << replacement << 0 << QByteArrayList{replacement};
+    QTest::newRow("two names that look the same")
+        << QByteArrayList{latin1, otherLatin1} << latin1 << int(FileError::AmbiguousName)
+        << QByteArrayList{latin1, otherLatin1};
+    QTest::newRow("a look-alike of a name that holds U+FFFD")
+        << QByteArrayList{latin1, replacement} << replacement << int(FileError::AmbiguousName)
+        << QByteArrayList{latin1, replacement};
+}
+
+// A name that is not UTF-8 comes from the file dialog decoded, with U+FFFD in it. The file it
+// was decoded from is the one read and replaced; no second file is made beside it, and where two
+// names look the same, neither is taken.
+void tst_MessageFile::namesNotInUtf8()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, chosen);
+    QFETCH(int, number);
+    QFETCH(QByteArrayList, after);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    for (const QByteArray &file : std::as_const(files)) {
+        if (file.contains('/'))
+            QVERIFY2(::mkdir((folder + file.left(file.indexOf('/'))).constData(), 0755) == 0,
+                     "fixture folder could not be made");
+        const int fd = ::open((folder + file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd != -1 && ::write(fd, file.constData(), size_t(file.size())) == file.size(),
+                 "fixture file could not be written");
+        ::close(fd);
+    }
+    const QString path = QFile::decodeName(folder + chosen);
+
+    QByteArray read;
+    QCOMPARE(readMessage(path, read), number);
+    QCOMPARE(read, number == 0 ? chosen : QByteArray());
+    QCOMPARE(writeMessage(path, "new"), number);
+    for (const QByteArray &file : std::as_const(after)) {
+        const int fd = ::open((folder + file).constData(), O_RDONLY);
+        QVERIFY2(fd != -1, file.constData());
+        char bytes[64];
+        const ssize_t length = ::read(fd, bytes, sizeof bytes);
+        ::close(fd);
+        QCOMPARE(QByteArray(bytes, int(length)), number == 0 ? QByteArray("new") : file);
+    }
+    const QByteArray inFolder =
+        chosen.contains('/') ? folder + chosen.left(chosen.indexOf('/') + 1) : folder;
+    QByteArrayList expected;
+    for (const QByteArray &file : std::as_const(after))
+        expected.append(file.mid(file.indexOf('/') + 1));
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(namesIn(inFolder), expected);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    for (const QByteArray &name : namesIn(inFolder))
+        ::unlink((inFolder + name).constData());
+    if (inFolder != folder)
+        ::rmdir(inFolder.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_MessageFile)

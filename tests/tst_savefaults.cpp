@@ -1,11 +1,13 @@
 // Saves in a child process into which strace injects a failing call (savechild), or which is
-// killed at random moments (forked): the old file stays whole or the new one is whole, and no other
-// file is left behind.
+// killed at random moments (forked) or at each of its calls: the old file stays whole or the new
+// one is whole, and no other file is left behind but a named replacement of a save killed before
+// its rename.
 #include "core/messagefile.h"
 #include "filetesting.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -92,6 +94,45 @@ private:
     int saved = -1;
 };
 
+struct Call {
+    QString name;
+    // Its number among the calls of that name since the child started, as strace counts them.
+    int number;
+};
+
+// The calls that a save of text to path makes in savechild, each with its number, traced once
+// without a fault; empty when strace could not trace it.
+QList<Call> callsOfSave(const QString &path, const QByteArray &text)
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.log"));
+    QProcess child;
+    child.start(QStringLiteral("strace"), {QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                           SaveChild, path, QString::fromLatin1(text)});
+    if (!child.waitForFinished(ChildTimeoutMs) || child.exitCode() != 0)
+        return {};
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The save begins where the name is first opened.
+    const QByteArray start = "openat(AT_FDCWD, \"" + QFile::encodeName(path) + '"';
+    QHash<QString, int> numbers;
+    QList<Call> calls;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const qsizetype open = line.indexOf('(');
+        if (open <= 0 || line.startsWith("+++") || line.startsWith("---"))
+            continue;
+        const QString name = QString::fromLatin1(line.left(open));
+        const int number = ++numbers[name];
+        if (calls.isEmpty() && !line.startsWith(start))
+            continue;
+        if (name != u"exit_group")
+            calls.append({name, number});
+    }
+    return calls;
+}
+
 QStringList entriesAfter(SavePath savePath)
 {
     return savePath == InPlace
@@ -108,6 +149,8 @@ private Q_SLOTS:
     void initTestCase();
     void injectedFaultKeepsOldFile_data();
     void injectedFaultKeepsOldFile();
+    void killedAtEveryCall_data();
+    void killedAtEveryCall();
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
 
@@ -193,6 +236,74 @@ void tst_SaveFaults::injectedFaultKeepsOldFile()
     QCOMPARE(entriesOf(dir.path()), before);
 }
 
+void tst_SaveFaults::killedAtEveryCall_data()
+{
+    QTest::addColumn<int>("savePath");
+
+    QTest::newRow("new file") << int(NewFile);
+    QTest::newRow("replacing") << int(Replace);
+    QTest::newRow("in place") << int(InPlace);
+}
+
+// The save is killed as it makes each of its calls in turn, before the call is made. The file
+// then holds the old text or the new one whole; in place, a kill at the cut, the call right after
+// the write, leaves the new text followed by the rest of the old one, and no other kill does.
+// A kill between naming the replacement and renaming it leaves that name, holding the new text.
+void tst_SaveFaults::killedAtEveryCall()
+{
+    QFETCH(int, savePath);
+    if (!canTrace)
+        QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    const QByteArray old = savePath == NewFile ? QByteArray() : OldText;
+    QList<Call> calls;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("message.txt"));
+        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+        calls = callsOfSave(path, NewText);
+        QVERIFY2(!calls.isEmpty(), "the save could not be traced");
+        QCOMPARE(contentOf(path), NewText);
+    }
+    qInfo("the save makes %lld calls; it is killed at each", qlonglong(calls.size()));
+    const QByteArray mixed = NewText + OldText.mid(NewText.size());
+    for (const Call &call : std::as_const(calls)) {
+        const QString at = QStringLiteral("%1 #%2").arg(call.name).arg(call.number);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("message.txt"));
+        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+        QStringList before = entriesOf(dir.path());
+
+        QProcess child;
+        child.start(
+            QStringLiteral("strace"),
+            {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+             QStringLiteral("-e"),
+             QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call.name).arg(call.number),
+             SaveChild, path, QString::fromLatin1(NewText)});
+        QVERIFY2(child.waitForFinished(ChildTimeoutMs), qPrintable(at));
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
+                 qPrintable(QStringLiteral("not killed at %1").arg(at)));
+
+        const QByteArray content = contentOf(path);
+        const bool whole =
+            content == old || content == NewText || (call.name == u"ftruncate" && content == mixed);
+        QVERIFY2(whole, qPrintable(QStringLiteral("killed at %1, the file holds %2 bytes")
+                                       .arg(at)
+                                       .arg(content.size())));
+        if (savePath == InPlace)
+            QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
+        if (content == NewText && savePath == NewFile)
+            before = {QStringLiteral("message.txt")};
+        for (const QString &entry : entriesOf(dir.path())) {
+            if (before.contains(entry))
+                continue;
+            QVERIFY2(call.name.startsWith(u"rename") && entry.startsWith(u".vivuradu-") &&
+                         contentOf(dir.filePath(entry)) == NewText,
+                     qPrintable(QStringLiteral("killed at %1, %2 is left").arg(at, entry)));
+        }
+    }
+}
+
 void tst_SaveFaults::killedSaveLeavesOldOrNew_data()
 {
     QTest::addColumn<int>("savePath");
@@ -245,18 +356,22 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
             qPrintable(QStringLiteral("round %1 left %2 bytes").arg(round).arg(content.size())));
         if (savePath == InPlace)
             QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
-        // Killed between naming the replacement and renaming it, the child leaves that name;
-        // it holds a whole text, and the next save removes it.
+        // Killed between naming the replacement and renaming it, the child leaves that name; it
+        // holds a whole text, and stays for the user to remove: no save takes it for its own.
+        QStringList left;
         for (const QString &entry : entriesOf(dir.path())) {
             if (!entriesAfter(SavePath(savePath)).contains(entry)) {
                 QVERIFY2(entry.startsWith(QStringLiteral(".vivuradu-")), qPrintable(entry));
                 QVERIFY2(whole.contains(contentOf(dir.filePath(entry))), "a partial leftover");
+                left.append(entry);
                 ++leftovers;
             }
         }
         QCOMPARE(writeMessage(path, OldText), 0);
         QCOMPARE(contentOf(path), OldText);
-        QCOMPARE(entriesOf(dir.path()), entriesAfter(SavePath(savePath)));
+        QStringList expected = entriesAfter(SavePath(savePath)) + left;
+        expected.sort();
+        QCOMPARE(entriesOf(dir.path()), expected);
     }
     if (savePath == Replace)
         qInfo("%d of %d kills fell between naming the replacement and renaming it", leftovers,

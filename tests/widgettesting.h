@@ -229,7 +229,7 @@ struct Dialogs {
             auto &box = static_cast<QMessageBox &>(dialog);
             boxes << box.windowTitle() + u'|' + box.text();
             icons << box.icon();
-            return int(QMessageBox::Ok);
+            return int(boxAnswer);
         });
     }
     ~Dialogs() { Dispatch::setModalRunner({}); }
@@ -249,6 +249,8 @@ struct Dialogs {
     // Confirms the file as the dialog's button does, with the dialog's own checks (which may
     // ask a question of their own that nobody answers here).
     bool confirmAsUser = false;
+    // The button every message box is answered with.
+    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok;
     QList<Shown> fileDialogs;
     QStringList boxes;
     QList<QMessageBox::Icon> icons;
