@@ -6,11 +6,8 @@
 #include "app/application.h"
 #include "app/endingsignals.h"
 #include "app/errorbox.h"
+#include "app/windows.h"
 #include "core/exceptions.h"
-#include "desktop/follower.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
 #include "keeper/clipboardkeeper.h"
 
 #include <cstdlib>
@@ -40,17 +37,12 @@ int run(int argc, char **argv)
     TApplication application(argc, argv);
     qInstallMessageHandler(qtMessageHandler);
 
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TAbout> About;
-    std::unique_ptr<Thelp> help;
+    std::unique_ptr<Windows> windows;
     try {
-        Form1 = std::make_unique<TForm1>();
-        About = std::make_unique<TAbout>();
-        help = std::make_unique<Thelp>();
-        Form1->setInformationWindows(*About, *help);
-        followMinimising(help.get(), Form1.get());
-        routeEndingSignals(Form1.get(), [&Form1] { Form1->close(); });
-        Form1->show();
+        windows = std::make_unique<Windows>();
+        TForm1 &Form1 = windows->Form1;
+        routeEndingSignals(&Form1, [&Form1] { Form1.close(); });
+        Form1.show();
     } catch (...) {
         showStartupFailure(std::current_exception());
         return 1;

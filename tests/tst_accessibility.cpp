@@ -101,12 +101,12 @@ void tst_Accessibility::namedControls()
     QFETCH(QString, control);
     QFETCH(QString, name);
     Windows windows;
-    windows.form.show();
-    auto *widget = windows.form.findChild<QWidget *>(control);
+    windows.Form1.show();
+    auto *widget = windows.Form1.findChild<QWidget *>(control);
     QVERIFY(widget);
     const auto role =
         qobject_cast<TBitBtn *>(widget) ? QAccessible::Button : QAccessible::EditableText;
-    QCOMPARE(unreadable(&windows.form, widget, role, name), QString());
+    QCOMPARE(unreadable(&windows.Form1, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
     // The description is the hint the mouse shows, so keyboard users hear it too.
     QVERIFY(!widget->toolTip().isEmpty());
@@ -118,7 +118,7 @@ void tst_Accessibility::everyPictureButtonIsNamed()
 {
     // A picture button shows no caption: without a name it would be read as an empty button.
     Windows windows;
-    const QList<TBitBtn *> buttons = windows.form.findChildren<TBitBtn *>();
+    const QList<TBitBtn *> buttons = windows.Form1.findChildren<TBitBtn *>();
     QCOMPARE(buttons.size(), 9);
     QSet<QString> names;
     for (TBitBtn *button : buttons) {
@@ -136,14 +136,14 @@ void tst_Accessibility::everyPictureButtonIsNamed()
 void tst_Accessibility::editor()
 {
     Windows windows;
-    windows.form.show();
-    QAccessibleInterface *interface = accessible(windows.form.Editor1);
+    windows.Form1.show();
+    QAccessibleInterface *interface = accessible(windows.Form1.Editor1);
     QVERIFY(interface);
     QVERIFY(interface->state().editable);
     QVERIFY(interface->state().multiLine);
 
     // The typed text is what a screen reader reads back.
-    type(windows.form.Editor1, QStringLiteral("Hallo"));
+    type(windows.Form1.Editor1, QStringLiteral("Hallo"));
     QAccessibleTextInterface *text = interface->textInterface();
     QVERIFY(text);
     QCOMPARE(text->characterCount(), 5);
@@ -153,8 +153,8 @@ void tst_Accessibility::editor()
 void tst_Accessibility::counterIsLabelled()
 {
     Windows windows;
-    windows.form.show();
-    TForm1 &form = windows.form;
+    windows.Form1.show();
+    TForm1 &form = windows.Form1;
     QAccessibleInterface *counter = accessible(form.Zeich);
     QVERIFY(counter);
     QVERIFY(counter->state().readOnly);
@@ -189,7 +189,7 @@ void tst_Accessibility::helpWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    Thelp &helpWindow = windows.helpWindow;
+    Thelp &helpWindow = windows.help;
     helpWindow.show();
     // A plain top-level widget: Qt gives it the client role, but its title names it.
     QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), helpWindow.windowTitle());
@@ -212,7 +212,7 @@ void tst_Accessibility::aboutWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    TAbout &about = windows.about;
+    TAbout &about = windows.About;
     about.show();
     QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
     QCOMPARE(accessible(&about)->text(QAccessible::Name), about.windowTitle());

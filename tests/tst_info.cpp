@@ -32,8 +32,8 @@ const QColor AboutGreen(52, 243, 172);
 // Opens the help window from the menu; false when it did not become active.
 [[nodiscard]] bool openHelp(Windows &windows)
 {
-    windows.form.helpx->trigger();
-    return QTest::qWaitForWindowActive(&windows.helpWindow);
+    windows.Form1.helpx->trigger();
+    return QTest::qWaitForWindowActive(&windows.help);
 }
 
 QList<Thelp *> visibleHelpWindows()
@@ -157,7 +157,7 @@ void tst_Info::helpTexts()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    auto *line = windows.helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
+    auto *line = windows.help.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(line);
     QCOMPARE(line->text(), control.text);
     QCOMPARE(line->font().family(), windowFont(11).family());
@@ -176,7 +176,7 @@ void tst_Info::helpTexts()
 void tst_Info::helpControls()
 {
     Windows windows;
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
     QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
@@ -208,7 +208,7 @@ void tst_Info::helpControls()
 void tst_Info::helpBevelIsSunkenBoxOfLines()
 {
     Windows windows;
-    QWidget *bevel = windows.helpWindow.Bevel1;
+    QWidget *bevel = windows.help.Bevel1;
     const QColor unpainted(255, 0, 255);
     QImage image(bevel->size(), QImage::Format_RGB32);
     image.fill(unpainted);
@@ -236,7 +236,7 @@ void tst_Info::helpBevelIsSunkenBoxOfLines()
 void tst_Info::helpOuterSize()
 {
     Windows windows;
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     QVERIFY(showActive(window));
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.isNull())
@@ -268,7 +268,7 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
     Windows windows;
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     QVERIFY(showActive(window));
     window.resize(client);
     QTRY_COMPARE(window.size(), client);
@@ -302,31 +302,31 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
 {
     QFETCH(bool, secondFromButton);
     Windows windows;
-    QVERIFY(showActive(windows.form));
-    windows.form.Editor1->setFocus();
+    QVERIFY(showActive(windows.Form1));
+    windows.Form1.Editor1->setFocus();
     QVERIFY(openHelp(windows));
-    QCOMPARE(QApplication::focusWidget(), windows.helpWindow.BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), windows.help.BitBtn1);
 
     // The main window stays usable beside it.
-    QVERIFY(showActive(windows.form));
-    QTest::keyClicks(windows.form.Editor1, QStringLiteral("ab"));
-    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("2"));
+    QVERIFY(showActive(windows.Form1));
+    QTest::keyClicks(windows.Form1.Editor1, QStringLiteral("ab"));
+    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("2"));
 
     if (secondFromButton)
-        QTest::mouseClick(windows.form.help1, Qt::LeftButton);
+        QTest::mouseClick(windows.Form1.help1, Qt::LeftButton);
     else
-        windows.form.helpx->trigger();
-    QTRY_COMPARE(QApplication::activeWindow(), &windows.helpWindow);
-    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.helpWindow});
-    QVERIFY(windows.form.isVisible());
+        windows.Form1.helpx->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.help);
+    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.help});
+    QVERIFY(windows.Form1.isVisible());
 }
 
 void tst_Info::helpCentredFirstThenKeptWhereLeft()
 {
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     QVERIFY(centredOnDesktop(window));
 
     const QPoint movedTo(30, 40);
@@ -352,15 +352,15 @@ void tst_Info::helpEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    QPointer<Thelp> window = &windows.helpWindow;
+    QPointer<Thelp> window = &windows.help;
     QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
 
     act(*window, window->BitBtn1, action);
     QVERIFY(window);
     QTRY_COMPARE(window->isVisible(), !closes);
-    QVERIFY(windows.form.isVisible());
+    QVERIFY(windows.Form1.isVisible());
     QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
 
     // It comes back, once, however it was put away.
@@ -371,9 +371,9 @@ void tst_Info::helpEndedBy()
 void tst_Info::helpIsIndependentTopLevelWindow()
 {
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     QVERIFY(!window.windowHandle()->transientParent());
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!window.isModal());
@@ -395,23 +395,23 @@ void tst_Info::helpFollowsMainWindowMinimised()
     QFETCH(int, helpBefore);
     QFETCH(bool, followsMainWindow);
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.helpWindow;
+    Thelp &window = windows.help;
     window.setWindowState(Qt::WindowStates(helpBefore));
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
 
-    windows.form.showMinimized();
-    QTRY_VERIFY(windows.form.isMinimized());
+    windows.Form1.showMinimized();
+    QTRY_VERIFY(windows.Form1.isMinimized());
     QCOMPARE(window.isVisible(), !followsMainWindow);
 
-    windows.form.showNormal();
-    QTRY_VERIFY(!windows.form.isMinimized());
+    windows.Form1.showNormal();
+    QTRY_VERIFY(!windows.Form1.isMinimized());
     QVERIFY(window.isVisible());
     QCOMPARE(int(window.windowState()), helpBefore);
     // The restored main window keeps the input when the help window comes back beside it.
     if (followsMainWindow)
-        QTRY_COMPARE(QApplication::activeWindow(), &windows.form);
+        QTRY_COMPARE(QApplication::activeWindow(), &windows.Form1);
 }
 
 void tst_Info::aboutLabels_data()
@@ -425,7 +425,7 @@ void tst_Info::aboutLabels()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    auto *label = windows.about.findChild<QLabel *>(QString::fromLatin1(control.name));
+    auto *label = windows.About.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(label);
     QCOMPARE(label->text(), control.text);
     QCOMPARE(label->pos(), control.position);
@@ -434,7 +434,7 @@ void tst_Info::aboutLabels()
              "text cut off");
     QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(control.text) + 8,
              "not sized to the text");
-    QVERIFY2(label->geometry().right() < windows.about.width(), "runs out of the window");
+    QVERIFY2(label->geometry().right() < windows.About.width(), "runs out of the window");
     QCOMPARE(label->font().family(), windowFont(11).family());
     QCOMPARE(label->font().pixelSize(), control.pixelSize);
     QCOMPARE(label->font().bold(), control.bold);
@@ -443,14 +443,14 @@ void tst_Info::aboutLabels()
     QCOMPARE(label->focusPolicy(), Qt::NoFocus);
 
     // The label shows the window's green around its text.
-    const QImage shot = windows.about.grab().toImage();
+    const QImage shot = windows.About.grab().toImage();
     QCOMPARE(shot.pixelColor(label->geometry().bottomRight()), AboutGreen);
 }
 
 void tst_Info::aboutWindow()
 {
     Windows windows;
-    TAbout &about = windows.about;
+    TAbout &about = windows.About;
     QCOMPARE(about.windowTitle(), QStringLiteral("Über..."));
     QCOMPARE(about.font().family(), windowFont(11).family());
     QCOMPARE(about.font().pixelSize(), 11);
@@ -471,14 +471,14 @@ void tst_Info::aboutWindow()
 void tst_Info::aboutPictureAtTopLeftOfItsBox()
 {
     Windows windows;
-    QLabel *image = windows.about.Image1;
+    QLabel *image = windows.About.Image1;
     QCOMPARE(image->geometry(), QRect(32, 16, 57, 57));
     const QImage picture = image->pixmap().toImage();
     QCOMPARE(picture.size(), QSize(48, 48));
     QCOMPARE(picture.depth(), 32);
     QVERIFY(!picture.hasAlphaChannel());
 
-    const QImage shot = windows.about.grab(image->geometry()).toImage();
+    const QImage shot = windows.About.grab(image->geometry()).toImage();
     for (const QPoint &at :
          {QPoint(0, 0), QPoint(47, 0), QPoint(0, 47), QPoint(47, 47), QPoint(24, 24)})
         QCOMPARE(shot.pixelColor(at), picture.pixelColor(at));
@@ -489,7 +489,7 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
 void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 {
     Windows windows;
-    TAbout &about = windows.about;
+    TAbout &about = windows.About;
     TBitBtn *ok = about.BitBtn1;
     QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
     QCOMPARE(ok->text(), QStringLiteral("OK"));
@@ -507,11 +507,11 @@ void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
 {
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    QVERIFY(showActive(windows.form));
-    QTest::keyClicks(windows.form.Editor1, QStringLiteral("Hallo"));
-    windows.form.Zeich->setFocus();
+    QVERIFY(showActive(windows.Form1));
+    QTest::keyClicks(windows.Form1.Editor1, QStringLiteral("Hallo"));
+    windows.Form1.Zeich->setFocus();
 
     QWidget *modal = nullptr;
     QString textWhileOpen;
@@ -519,30 +519,30 @@ void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
     ModalRun run([&](QDialog &dialog) {
         modal = QApplication::activeModalWidget();
         // Typing at the main window and clicking the help window's OK reach neither.
-        QTest::keyClick(windows.form.windowHandle(), Qt::Key_X);
-        const QPoint helpOk = windows.helpWindow.BitBtn1->mapTo(
-            &windows.helpWindow, windows.helpWindow.BitBtn1->rect().center());
-        QTest::mouseClick(windows.helpWindow.windowHandle(), Qt::LeftButton, {}, helpOk);
-        textWhileOpen = windows.form.Editor1->text();
-        helpStillOpen = windows.helpWindow.isVisible();
+        QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_X);
+        const QPoint helpOk =
+            windows.help.BitBtn1->mapTo(&windows.help, windows.help.BitBtn1->rect().center());
+        QTest::mouseClick(windows.help.windowHandle(), Qt::LeftButton, {}, helpOk);
+        textWhileOpen = windows.Form1.Editor1->text();
+        helpStillOpen = windows.help.isVisible();
         static_cast<TAbout &>(dialog).BitBtn1->click();
     });
-    windows.form.ber2->trigger();
+    windows.Form1.ber2->trigger();
 
     QCOMPARE(run.results, QList<int>{QDialog::Rejected});
-    QCOMPARE(modal, &windows.about);
+    QCOMPARE(modal, &windows.About);
     QCOMPARE(textWhileOpen, QStringLiteral("Hallo"));
     QVERIFY(helpStillOpen);
-    QVERIFY(!windows.about.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &windows.form);
-    QCOMPARE(QApplication::focusWidget(), windows.form.Zeich);
-    QCOMPARE(windows.form.Editor1->text(), QStringLiteral("Hallo"));
-    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("5"));
+    QVERIFY(!windows.About.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.Form1);
+    QCOMPARE(QApplication::focusWidget(), windows.Form1.Zeich);
+    QCOMPARE(windows.Form1.Editor1->text(), QStringLiteral("Hallo"));
+    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("5"));
 
     // The main window takes input again.
-    QTest::keyClick(windows.form.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QTest::keyClick(windows.form.windowHandle(), Qt::Key_X);
-    QCOMPARE(windows.form.Zeich->text(), QStringLiteral("6"));
+    QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_X);
+    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("6"));
 }
 
 void tst_Info::aboutEndedBy_data()
@@ -555,7 +555,7 @@ void tst_Info::aboutEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     bool openAfterAction = false;
     bool okHadFocus = false;
     ModalRun run([&](QDialog &dialog) {
@@ -569,19 +569,19 @@ void tst_Info::aboutEndedBy()
     });
 
     // Any number of times, each time ended the same way.
-    windows.form.ber2->trigger();
-    windows.form.ber2->trigger();
+    windows.Form1.ber2->trigger();
+    windows.Form1.ber2->trigger();
     QVERIFY(okHadFocus);
     QCOMPARE(openAfterAction, !closes);
     QCOMPARE(run.results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
-    QVERIFY(!windows.about.isVisible());
-    QVERIFY(windows.form.isVisible());
+    QVERIFY(!windows.About.isVisible());
+    QVERIFY(windows.Form1.isVisible());
 }
 
 void tst_Info::aboutCentredFirstThenKeptWhereMoved()
 {
     Windows windows;
-    QVERIFY(showActive(windows.form));
+    QVERIFY(showActive(windows.Form1));
     const QPoint movedTo(25, 35);
     QList<QPoint> seenAt;
     QList<bool> centred;
@@ -592,8 +592,8 @@ void tst_Info::aboutCentredFirstThenKeptWhereMoved()
         QTRY_COMPARE(dialog.pos(), movedTo);
         dialog.close();
     });
-    windows.form.ber2->trigger();
-    windows.form.ber2->trigger();
+    windows.Form1.ber2->trigger();
+    windows.Form1.ber2->trigger();
     QCOMPARE(centred.value(0), true);
     QCOMPARE(seenAt.value(1), movedTo);
 }

@@ -152,7 +152,7 @@ void tst_Look::everyTextOfTheWindowsReadable()
     QMessageBox errorBox(QMessageBox::Critical, QStringLiteral("vivuradu"),
                          QStringLiteral("E/A-Fehler 103."), QMessageBox::Ok);
     const QStringList unreadable =
-        unreadableTexts({&windows.form, &windows.about, &windows.helpWindow, &errorBox});
+        unreadableTexts({&windows.Form1, &windows.About, &windows.help, &errorBox});
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u", ")));
 }
 
@@ -161,9 +161,9 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
     const ApplicationPalette restored(QApplication::palette());
     const QPalette light = QApplication::palette();
     Windows windows;
-    showActive(windows.form);
-    windows.helpWindow.show();
-    windows.about.show();
+    showActive(windows.Form1);
+    windows.help.show();
+    windows.About.show();
     const struct {
         const char *name;
         QPalette palette;
@@ -171,28 +171,28 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
     for (const auto &theme : themes) {
         // The palette reaches the windows through posted events.
         QApplication::setPalette(theme.palette);
-        QTRY_COMPARE(windows.form.Zeich->palette().color(QPalette::Window),
+        QTRY_COMPARE(windows.Form1.Zeich->palette().color(QPalette::Window),
                      theme.palette.color(QPalette::Window));
-        QTRY_COMPARE(windows.helpWindow.StaticText1->palette().color(QPalette::Window),
+        QTRY_COMPARE(windows.help.StaticText1->palette().color(QPalette::Window),
                      theme.palette.color(QPalette::Window));
         const QStringList unreadable =
-            unreadableTexts({&windows.form, &windows.about, &windows.helpWindow});
+            unreadableTexts({&windows.Form1, &windows.About, &windows.help});
         QVERIFY2(unreadable.isEmpty(), qPrintable(QLatin1String(theme.name) + QStringLiteral(": ") +
                                                   unreadable.join(u", ")));
     }
     // Back on the light palette, the fixed colours are themselves again.
-    QCOMPARE(windows.form.Label1->palette().color(QPalette::WindowText), Navy);
-    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
-    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Base),
+    QCOMPARE(windows.Form1.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Base),
              light.color(QPalette::ToolTipBase));
 }
 
 void tst_Look::fixedColoursUnderTheLightDefault()
 {
     Windows windows;
-    QCOMPARE(windows.form.Label1->palette().color(QPalette::WindowText), Navy);
-    QCOMPARE(windows.form.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
-    QCOMPARE(windows.about.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(windows.Form1.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(windows.About.Label1->palette().color(QPalette::WindowText), Navy);
 }
 
 KESTA_TEST_MAIN(tst_Look)

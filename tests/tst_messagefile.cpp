@@ -169,6 +169,13 @@ template <typename Call> int asNobody(Call call)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether this process may act as another user: root of the machine may, root of a user
+// namespace that maps only the user who made it may not.
+bool mayActAsAnotherUser()
+{
+    return asNobody([] { return 0; }) == 0;
+}
+
 // What a replaced file has that it must keep.
 enum Keep { OtherGroup, UserAttribute, AccessAcl, OwnGroupInSetgidFolder, NoAclFromFolder };
 
@@ -610,8 +617,8 @@ void tst_MessageFile::writesInPlace()
 {
     QFETCH(bool, hardLink);
     QFETCH(bool, otherOwner);
-    if (otherOwner && ::geteuid() != 0)
-        QSKIP("giving a file to another owner needs root");
+    if (otherOwner && !mayActAsAnotherUser())
+        QSKIP("giving a file to another owner needs root of the machine");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.txt"));
     const QString other = dir.filePath(QStringLiteral("other.txt"));
@@ -652,8 +659,8 @@ void tst_MessageFile::keepsGroupAndAttributes_data()
 void tst_MessageFile::keepsGroupAndAttributes()
 {
     QFETCH(int, keep);
-    if (::geteuid() != 0)
-        QSKIP("giving a file a group of one's own choice needs root");
+    if (!mayActAsAnotherUser())
+        QSKIP("giving a file a group of one's own choice needs root of the machine");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.txt"));
     const QByteArray file = QFile::encodeName(path);
@@ -853,8 +860,8 @@ void tst_MessageFile::otherUser()
     QFETCH(bool, writing);
     QFETCH(int, number);
     QFETCH(bool, replaced);
-    if (::geteuid() != 0)
-        QSKIP("changing to another user needs root");
+    if (!mayActAsAnotherUser())
+        QSKIP("changing to another user needs root of the machine");
     QTemporaryDir dir;
     QVERIFY2(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ExeOwner | QFile::ReadOther |
@@ -909,8 +916,8 @@ void tst_MessageFile::linksOfOtherUsersInStickyFolders()
     QFETCH(bool, othersLink);
     QFETCH(bool, targetExists);
     QFETCH(int, number);
-    if (::geteuid() != 0)
-        QSKIP("making another user's link needs root");
+    if (!mayActAsAnotherUser())
+        QSKIP("making another user's link needs root of the machine");
     const QString setting = QStringLiteral("/proc/sys/fs/protected_symlinks");
     const QByteArray was = contentOf(setting).trimmed();
     if (was != "1" && !writeFile(setting, "1"))

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/dispatch.h"
-#include "desktop/follower.h"
+#include "app/windows.h"
 #include "editor/unit1.h"
 #include "info/unit2.h"
 #include "info/unit3.h"
@@ -254,19 +254,6 @@ struct Dialogs {
     QList<Shown> fileDialogs;
     QStringList boxes;
     QList<QMessageBox::Icon> icons;
-};
-
-// The three windows as the program creates and composes them.
-struct Windows {
-    Windows()
-    {
-        form.setInformationWindows(about, helpWindow);
-        followMinimising(&helpWindow, &form);
-    }
-
-    TForm1 form;
-    TAbout about;
-    Thelp helpWindow;
 };
 
 } // namespace WidgetTesting
