@@ -266,6 +266,18 @@ class KeeperWithClipboardManager(KeeperTestCase):
         self.assertEqual(self.clipboard(), "dem Verwalter")
 
 
+def another_program_copies(desktop, text):
+    """Desktop.set_clipboard, read back with read_clipboard, which asks again after a request
+    that an owner in the moment of its end never answers."""
+    process = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
+                               env=desktop.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process.stdin.write(text.encode())
+    process.stdin.close()
+    desktop.processes.append(process)
+    wait_until(lambda: read_clipboard(desktop.env) == text, what="the other program's text")
+
+
 def keeper_pids(display):
     """The running keepers of a display."""
     return [pid for pid in filter(str.isdigit, os.listdir("/proc"))
@@ -421,7 +433,7 @@ class EveryEndHandsOver(unittest.TestCase):
         for line in text.split("\n"):
             self.assertEqual(processes_showing(line), [], f"processes showing {line!r}")
 
-        desktop.set_clipboard("von woanders")
+        another_program_copies(desktop, "von woanders")
         wait_until(lambda: not keeper_pids(display), what="the keeper to end")
 
     def test_a_second_signal_while_ending_ends_at_once(self):
@@ -442,7 +454,7 @@ class EveryEndHandsOver(unittest.TestCase):
         # Nobody took the clipboard: the keeper keeps the text.
         wait_until(lambda: read_clipboard(desktop.env) == "noch einmal",
                    what="the text after the program ended")
-        desktop.set_clipboard("von woanders")
+        another_program_copies(desktop, "von woanders")
         wait_until(lambda: not keeper_pids(display), what="the keeper to end")
 
     def test_a_hangup_ignored_from_the_start_stays_ignored(self):
@@ -458,7 +470,7 @@ class EveryEndHandsOver(unittest.TestCase):
         self.assertEqual(program.wait(15), 0)
         wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
                    what="the text after the program ended")
-        desktop.set_clipboard("von woanders")
+        another_program_copies(desktop, "von woanders")
         wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to end")
 
     def test_kept_where_the_clipboard_manager_keeps_nothing(self):
@@ -472,7 +484,7 @@ class EveryEndHandsOver(unittest.TestCase):
         wait_until(lambda: read_clipboard(desktop.env) == "bleibt trotzdem",
                    what="the text after the program ended")
         self.assertEqual(len(keeper_pids(display)), 1)
-        desktop.set_clipboard("von woanders")
+        another_program_copies(desktop, "von woanders")
         wait_until(lambda: not keeper_pids(display), what="the keeper to end")
 
 
