@@ -1,5 +1,7 @@
 #include "keeper/clipboardkeeper.h"
 
+#include "keeper/protocol.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
@@ -135,13 +137,13 @@ void keepClipboardAfterExit()
     const bool wayland = platform == u"wayland" ||
                          (platform == u"xcb" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
     if (platform == u"xcb") {
-        const QString keeper = keeperProgram(QStringLiteral("clipboard-keeper"));
+        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::X11Keeper));
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
             startKeeper(keeper, {QByteArray::number(window)}, text);
     }
     if (wayland) {
-        const QString keeper = keeperProgram(QStringLiteral("clipboard-keeper-wayland"));
+        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::WaylandKeeper));
         if (!keeper.isEmpty())
             startKeeper(keeper, {}, text);
     }

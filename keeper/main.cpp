@@ -1,13 +1,15 @@
 // clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard after the editor
-// has ended, where nothing else keeps it. The editor starts it on its way out with the text,
-// UTF-8 with LF line breaks, on standard input and the window through which it owns the
-// clipboard as argument. The keeper takes the CLIPBOARD selection with a window of its own,
-// unless another program has set the clipboard since, serves the text in the formats the editor
-// offered until another program takes the clipboard or the display goes away, and then ends.
-// Where an owner of CLIPBOARD_MANAGER exists, the editor's toolkit asks it to take the text over;
-// the keeper waits for the editor's window to go and keeps the text only when nobody took the
-// clipboard: some owners of CLIPBOARD_MANAGER (the X window manager of some Wayland compositors)
-// keep nothing.
+// has ended, where nothing else keeps it. The editor starts it on its way out as protocol.h
+// says, with the window through which it owns the clipboard as argument. The keeper takes the
+// CLIPBOARD selection with a window of its own, unless another program has set the clipboard since,
+// serves the text in the formats the editor offered until another program takes the clipboard or
+// the display goes away, and then ends. Where an owner of CLIPBOARD_MANAGER exists, the editor's
+// toolkit asks it to take the text over; the keeper waits for the editor's window to go and keeps
+// the text only when nobody took the clipboard: some owners of CLIPBOARD_MANAGER (the X window
+// manager of some Wayland compositors) keep nothing.
+#include "latin1.h"
+#include "protocol.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -26,9 +28,7 @@
 
 namespace {
 
-// Far above a message's 765 bytes and small enough for one property change, so that no
-// incremental transfer is ever needed.
-constexpr std::size_t MaxTextBytes = 16 * 1024;
+using KeeperProtocol::MaxTextBytes;
 
 // How long the keeper waits for the editor's window to go where a clipboard manager may take the
 // text over: longer than the editor's toolkit waits for the manager's answer (five seconds).
@@ -64,26 +64,6 @@ xcb_window_t selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
     const auto answer = reply(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, selection), nullptr));
     return answer ? answer->owner : xcb_window_t{XCB_WINDOW_NONE};
-}
-
-// STRING is ISO 8859-1: every character beyond it becomes '?', as it would in any other
-// program that offers STRING.
-std::string latin1(std::string_view utf8)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
-            out += static_cast<char>(((byte & 0x03) << 6) |
-                                     (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        } else if (byte >= 0xC0) {
-            // The lead byte of a character beyond Latin-1; its continuation bytes are skipped.
-            out += '?';
-        }
-    }
-    return out;
 }
 
 class Keeper {

@@ -1,14 +1,14 @@
 // clipboard-keeper-wayland: keeps the editor's copied text on the Wayland clipboard after the
 // editor has ended, on compositors that keep nothing by themselves (sway, KWin without Klipper,
-// Hyprland and the other wlroots-based ones). The editor starts it on its way out with the text,
-// UTF-8 with LF line breaks, on standard input; the text is never on a command line, in the
-// environment or in a file. The keeper speaks the data-control protocol, which lets a client
-// without a window set the selection: it makes its own source the seat's selection, serves the
-// text until another client sets the selection or the compositor goes away, and then ends. A
+// Hyprland and the other wlroots-based ones). The editor starts it on its way out as protocol.h
+// says. The keeper speaks the data-control protocol, which lets a client without a window set
+// the selection: it makes its own source the seat's selection, serves the text until another
+// client sets the selection or the compositor goes away, and then ends. A
 // compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
 // leaves it nothing to do: it ends at once.
 #include "data-control-client-protocol.h"
 #include "latin1.h"
+#include "protocol.h"
 
 #include <array>
 #include <cerrno>
@@ -27,8 +27,7 @@
 
 namespace {
 
-// Far above a message's 765 bytes, as for the X11 keeper.
-constexpr std::size_t MaxTextBytes = 16 * 1024;
+using KeeperProtocol::MaxTextBytes;
 // How long a paste may keep the keeper waiting for room in its pipe: a reader that neither reads
 // nor closes must not keep the keeper from noticing that the clipboard has moved on.
 constexpr int WriteTimeoutMs = 5000;

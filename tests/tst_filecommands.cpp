@@ -372,7 +372,7 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     {
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
@@ -424,7 +424,7 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
     TForm1 form;
-    showActive(form);
+    QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("vorher"));
 
     (save ? form.save1 : form.open1)->click();

@@ -161,7 +161,7 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
     const ApplicationPalette restored(QApplication::palette());
     const QPalette light = QApplication::palette();
     Windows windows;
-    showActive(windows.Form1);
+    QVERIFY(showActive(windows.Form1));
     windows.help.show();
     windows.About.show();
     const struct {
