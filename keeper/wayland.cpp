@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <wayland-client.h>
 
 namespace {
@@ -37,12 +38,24 @@ constexpr int WriteTimeoutMs = 5000;
 constexpr std::array<const char *, 5> MimeTypes{"text/plain;charset=utf-8", "text/plain",
                                                 "UTF8_STRING", "STRING", "TEXT"};
 
+// The text and the compositor's objects that the keeper uses; they go before the connection does.
 struct Keeper {
     std::string text;
     std::string latin1;
     wl_seat *seat = nullptr;
     zwlr_data_control_manager_v1 *manager = nullptr;
     bool done = false;
+
+    Keeper() = default;
+    Keeper(const Keeper &) = delete;
+    Keeper &operator=(const Keeper &) = delete;
+    ~Keeper()
+    {
+        if (manager)
+            zwlr_data_control_manager_v1_destroy(manager);
+        if (seat)
+            wl_seat_destroy(seat);
+    }
 };
 
 void global(void *data, wl_registry *registry, std::uint32_t name, const char *interface,
@@ -132,22 +145,24 @@ int main()
     // A paster that closes its end early must not end the keeper.
     std::signal(SIGPIPE, SIG_IGN);
 
-    Keeper keeper;
-    keeper.text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (keeper.text.size() > MaxTextBytes) {
+    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (text.size() > MaxTextBytes) {
         std::cerr << "clipboard-keeper-wayland: the text is longer than " << MaxTextBytes
                   << " bytes\n";
         return EXIT_FAILURE;
     }
-    keeper.latin1 = latin1(keeper.text);
 
     const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> connected(
         wl_display_connect(nullptr), &wl_display_disconnect);
     wl_display *display = connected.get();
     if (!display)
         return EXIT_FAILURE;
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &RegistryListener, &keeper);
+    Keeper keeper;
+    keeper.latin1 = latin1(text);
+    keeper.text = std::move(text);
+    const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(
+        wl_display_get_registry(display), &wl_registry_destroy);
+    wl_registry_add_listener(registry.get(), &RegistryListener, &keeper);
     if (wl_display_roundtrip(display) < 0)
         return EXIT_FAILURE;
     if (!keeper.manager || !keeper.seat)
@@ -169,8 +184,5 @@ int main()
     }
     zwlr_data_control_source_v1_destroy(source);
     zwlr_data_control_device_v1_destroy(device);
-    zwlr_data_control_manager_v1_destroy(keeper.manager);
-    wl_seat_destroy(keeper.seat);
-    wl_registry_destroy(registry);
     return EXIT_SUCCESS;
 }

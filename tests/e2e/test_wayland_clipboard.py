@@ -403,6 +403,11 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.compositor.keys(*keys)
 
     def start_program(self, env):
+        # Qt's Wayland plug-in (Qt 6.4) leaves its protocol objects, and the clipboard data they
+        # hold, to the end of the process: a sanitizer build checks memory errors here, and
+        # leaks in the widget tests and on X11.
+        env = dict(env, ASAN_OPTIONS=":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                             "detect_leaks=0"])))
         program = subprocess.Popen([PROGRAM], env=env, cwd=self.compositor.home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: program.poll() is None and program.kill())
