@@ -302,19 +302,17 @@ int nameOnDisk(const QString &path, QByteArray &bytes)
         // Only here is the folder listed: for the entries whose names decode to the part.
         QByteArray match = QFile::encodeName(part);
         int matches = 0;
+        // A folder that cannot be listed leaves the name as it stands; opening it tells the rest.
         DIR *folder = ::opendir(i == 0 ? "." : bytes.constData());
-        if (folder == nullptr)
-            return ioErrorNumber(errno, FileTransfer::Read) == FileError::FileNotFound
-                       ? FileError::PathNotFound
-                       : ioErrorNumber(errno, FileTransfer::Read);
-        while (const dirent *found = ::readdir(folder)) {
+        while (const dirent *found = folder != nullptr ? ::readdir(folder) : nullptr) {
             const QByteArray candidate(found->d_name);
             if (QFile::decodeName(candidate) == part) {
                 match = candidate;
                 ++matches;
             }
         }
-        ::closedir(folder);
+        if (folder != nullptr)
+            ::closedir(folder);
         // Two files that look the same: neither is taken for the other.
         if (matches > 1)
             return FileError::AmbiguousName;

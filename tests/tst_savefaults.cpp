@@ -165,6 +165,10 @@ void tst_SaveFaults::initTestCase()
     privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
                     ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QVERIFY2(QFileInfo(SaveChild).isExecutable(), qPrintable(SaveChild));
+    // LeakSanitizer cannot run under ptrace and fails a traced child of a sanitized build.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS",
+            sanitizer.isEmpty() ? QByteArray("detect_leaks=0") : sanitizer + ":detect_leaks=0");
     QProcess strace;
     strace.start(QStringLiteral("strace"),
                  {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
