@@ -1,6 +1,7 @@
 #include "core/textfile.h"
 
 #include "core/exceptions.h"
+#include "core/posixfile.h"
 
 #include <QFile>
 #include <QList>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace PosixFile;
+
 namespace {
 
 // Names tried for the replacement beside the target before giving up with EEXIST.
@@ -24,136 +27,6 @@ constexpr int MaxTemporaryNames = 16;
 // The name of a replacement beside its target: the prefix, a random number, the suffix.
 constexpr char TemporaryPrefix[] = ".vivuradu-";
 constexpr char TemporarySuffix[] = ".tmp";
-
-// Calls that can block (open, read, write, sync, truncate, allocate) are repeated while a signal
-// interrupts them; the others return at once and are called directly.
-template <typename Call> auto retried(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
-
-int openFile(const QByteArray &path, int flags, mode_t permissions = 0)
-{
-    return retried([&] { return ::open(path.constData(), flags, permissions); });
-}
-
-// Not repeated: Linux releases the handle even when a signal interrupts close, and the data
-// have been synced before, so an interruption loses nothing.
-int closeFile(int fd)
-{
-    const int result = ::close(fd);
-    return result == -1 && errno == EINTR ? 0 : result;
-}
-
-// The functions below return 0 or the errno value of the call that failed.
-
-int syncFile(int fd)
-{
-    return retried([&] { return ::fsync(fd); }) == -1 ? errno : 0;
-}
-
-int truncateFile(int fd, off_t length)
-{
-    return retried([&] { return ::ftruncate(fd, length); }) == -1 ? errno : 0;
-}
-
-int writeAt(int fd, QByteArrayView bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t count = retried([&] {
-            return ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-        });
-        if (count == -1)
-            return errno;
-        // A write that takes no byte would be repeated for ever.
-        if (count == 0)
-            return EIO;
-        done += count;
-    }
-    return 0;
-}
-
-// Fills bytes from the start of the file; it ends early where the file does.
-int readAt(int fd, QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = retried([&] {
-            return ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-        });
-        if (count == -1)
-            return errno;
-        if (count == 0)
-            break;
-        done += count;
-    }
-    bytes.truncate(done);
-    return 0;
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray entryOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// The name under which the kernel reopens an open file, whatever its names on disk are.
-QByteArray handleOf(int fd)
-{
-    return "/proc/self/fd/" + QByteArray::number(fd);
-}
-
-// Opens the file behind an O_PATH handle again with the given flags: the very file that was
-// checked, not whatever its name leads to by now.
-int reopen(int pathFd, int flags)
-{
-    return openFile(handleOf(pathFd), flags);
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Makes a new name in the folder durable. A folder we may not read cannot be synced; the file is
-// in place. EINVAL: the file system does not sync folders.
-int syncFolder(int folder)
-{
-    const int readable =
-        retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (readable == -1)
-        return 0;
-    const int error = syncFile(readable);
-    closeFile(readable);
-    return error == EINVAL ? 0 : error;
-}
-
-// A new file without a name in the folder, or -1 with errno set.
-int createUnnamed(int folder, mode_t permissions)
-{
-    return retried(
-        [&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions); });
-}
-
-// Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
-// link included: linkat never follows the new name).
-int linkUnnamed(int fd, int folder, const QByteArray &entry)
-{
-    const int result =
-        ::linkat(AT_FDCWD, handleOf(fd).constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW);
-    return result == -1 ? errno : 0;
-}
 
 // Links the unnamed file beside the target under a name nobody uses and renames it over the
 // target: that name exists only between the two calls. A save killed between them leaves it, a
@@ -173,54 +46,6 @@ int replaceWith(int fd, int folder, const QByteArray &entry)
         }
     }
     return error;
-}
-
-int attributeNames(int fd, QList<QByteArray> &names)
-{
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size == -1)
-        return errno == ENOTSUP ? 0 : errno;
-    QByteArray list(size, '\0');
-    const ssize_t length = ::flistxattr(fd, list.data(), size_t(list.size()));
-    if (length == -1)
-        return errno;
-    list.truncate(length);
-    names = list.split('\0');
-    names.removeAll(QByteArray());
-    return 0;
-}
-
-// Gives the new file the old one's group, permissions and extended attributes (POSIX ACLs and
-// security labels among them), and takes from it the attributes it got from its folder.
-int copyAttributes(int from, const struct stat &status, int to)
-{
-    if (::fchown(to, uid_t(-1), status.st_gid) == -1)
-        return errno;
-    QList<QByteArray> kept;
-    QList<QByteArray> inherited;
-    if (const int error = attributeNames(from, kept); error != 0)
-        return error;
-    if (const int error = attributeNames(to, inherited); error != 0)
-        return error;
-    for (const QByteArray &attribute : std::as_const(inherited)) {
-        if (!kept.contains(attribute) && ::fremovexattr(to, attribute.constData()) == -1)
-            return errno;
-    }
-    // After the change of group, which clears the set-group-ID bit.
-    if (::fchmod(to, status.st_mode & 07777) == -1)
-        return errno;
-    for (const QByteArray &attribute : std::as_const(kept)) {
-        const ssize_t size = ::fgetxattr(from, attribute.constData(), nullptr, 0);
-        if (size == -1)
-            return errno;
-        QByteArray value(size, '\0');
-        const ssize_t length =
-            ::fgetxattr(from, attribute.constData(), value.data(), size_t(value.size()));
-        if (length == -1 ||
-            ::fsetxattr(to, attribute.constData(), value.constData(), size_t(length), 0) == -1)
-            return errno;
-    }
-    return 0;
 }
 
 // ENOENT for a path whose folder is missing is a missing folder, not a missing file.
@@ -257,34 +82,6 @@ int checkAndLock(int fd, FileTransfer transfer, struct stat &status)
 }
 
 } // namespace
-
-int ioErrorNumber(int errnoValue, FileTransfer transfer)
-{
-    switch (errnoValue) {
-    case ENOENT:
-        return FileError::FileNotFound;
-    case ENOTDIR:
-        return FileError::PathNotFound;
-    case EMFILE:
-    case ENFILE:
-        return FileError::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return FileError::AccessDenied;
-    case EROFS:
-        return FileError::WriteProtected;
-    case EWOULDBLOCK:
-        return FileError::LockViolation;
-    case ENOSPC:
-    case EDQUOT:
-        return FileError::DiskFull;
-    case EIO:
-        return transfer == FileTransfer::Read ? FileError::ReadFault : FileError::WriteFault;
-    default:
-        return errnoValue;
-    }
-}
 
 int nameOnDisk(const QString &path, QByteArray &bytes)
 {

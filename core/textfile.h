@@ -22,6 +22,8 @@
 //   but not read cannot go this way and is refused with 5.
 #pragma once
 
+#include "core/fileerror.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,19 +31,12 @@
 
 struct stat;
 
-enum class FileTransfer { Read, Write };
-
 // The bytes of the file name that the path was decoded from (file names are bytes, and the file
 // dialog hands them out decoded, with U+FFFD for what is not UTF-8). A name that survives
 // decoding is encoded again; for one that does not, the folder's one entry whose name decodes the
 // same is taken, or the name encoded as it stands where there is none (or the folder cannot be
 // listed). 0, or FileError::AmbiguousName where two entries decode the same.
 int nameOnDisk(const QString &path, QByteArray &bytes);
-
-// The error number for a failed call's errno. Only EIO depends on the transfer. A missing folder
-// on the path (ENOENT with the parent folder absent) is told apart by the caller, which knows the
-// path.
-int ioErrorNumber(int errnoValue, FileTransfer transfer);
 
 class TextFile {
 public:

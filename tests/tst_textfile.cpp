@@ -74,7 +74,7 @@ void tst_TextFile::errorNumbers()
     const EInOutError error(number);
     QCOMPARE(error.ErrorCode, number);
     QCOMPARE(error.Message, message);
-    QCOMPARE(EInOutError::messageFor(number), message);
+    QCOMPARE(fileErrorText(number), message);
 }
 
 void tst_TextFile::endTestConsumesNothing()

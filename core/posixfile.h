@@ -1,0 +1,81 @@
+// Thin wrappers over the POSIX calls of the message file layer: a call that can block is repeated
+// while a signal interrupts it (the others are called directly), and each returns the errno value
+// it failed with rather than leaving it for the caller to fetch. textfile.cpp builds its save
+// paths from them; nothing outside core/ calls them.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cerrno>
+#include <sys/types.h>
+
+struct stat;
+
+namespace PosixFile {
+
+// Calls that can block (open, read, write, sync, truncate, allocate) are repeated while a signal
+// interrupts them; the others return at once and are called directly.
+template <typename Call> auto retried(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+// An open that a signal does not cut short; -1 with errno set where it fails.
+int openFile(const QByteArray &path, int flags, mode_t permissions = 0);
+
+// Not repeated: Linux releases the handle even when a signal interrupts close, and the data
+// have been synced before, so an interruption loses nothing.
+int closeFile(int fd);
+
+// The functions below return 0 or the errno value of the call that failed, unless they say
+// otherwise.
+
+int syncFile(int fd);
+
+int truncateFile(int fd, off_t length);
+
+// Writes all of bytes from the start of the file.
+int writeAt(int fd, QByteArrayView bytes);
+
+// Fills bytes from the start of the file; it ends early where the file does.
+int readAt(int fd, QByteArray &bytes);
+
+// The folder part and the last part of a path, as bytes.
+QByteArray folderOf(const QByteArray &path);
+QByteArray entryOf(const QByteArray &path);
+
+// The name under which the kernel reopens an open file, whatever its names on disk are.
+QByteArray handleOf(int fd);
+
+// Opens the file behind an O_PATH handle again with the given flags: the very file that was
+// checked, not whatever its name leads to by now.
+int reopen(int pathFd, int flags);
+
+// Whether two status records describe the same file (device and inode).
+bool sameFile(const struct stat &a, const struct stat &b);
+
+// Makes a new name in the folder durable. A folder we may not read cannot be synced; the file is
+// in place. EINVAL: the file system does not sync folders.
+int syncFolder(int folder);
+
+// A new file without a name in the folder, or -1 with errno set.
+int createUnnamed(int folder, mode_t permissions);
+
+// Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
+// link included: linkat never follows the new name).
+int linkUnnamed(int fd, int folder, const QByteArray &entry);
+
+// The names of the file's extended attributes; none where the file system has none.
+int attributeNames(int fd, QList<QByteArray> &names);
+
+// Gives the new file the old one's group, permissions and extended attributes (POSIX ACLs and
+// security labels among them), and takes from it the attributes it got from its folder.
+int copyAttributes(int from, const struct stat &status, int to);
+
+} // namespace PosixFile
