@@ -18,6 +18,8 @@ import time
 import unittest
 
 BINARY = os.environ.get("VIVURADU", "vivuradu")
+# The program file itself, as /proc/PID/exe names it.
+PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 TIMEOUT = 15.0
 
 # Keysyms that tests send although the German layout lacks them. Each gets a spare key code of
@@ -207,6 +209,14 @@ class Desktop:
                    what=lambda: f"{what} active ({self.window_manager_state()}, active: "
                                 f"{self.active_window() or 'none'}, focused: "
                                 f"{self.focused_window() or 'none'})")
+
+    def open_from_help_menu(self, letter, title):
+        """Opens a window from the Hilfe menu with the keyboard and waits until it has the keys."""
+        self.key("alt+h")
+        self.key(letter)
+        window = self.wait_window(title)
+        self.wait_active(window, title)
+        return window
 
     def clipboard(self, selection="clipboard"):
         try:
@@ -428,3 +438,20 @@ def start_sway(test, home):
     test.addCleanup(keyboard.wait)
     test.addCleanup(keyboard.terminate)
     return env, ipc
+
+
+def processes_of(executable, environment_entry):
+    """The pids of the running processes of an executable whose environment holds the entry
+    (such as "DISPLAY=:5" or "WAYLAND_DISPLAY=/run/x/wayland-1"); processes that have ended but
+    are not yet reaped do not count."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") != executable:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if environment_entry.encode() in environ.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found

@@ -11,26 +11,18 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY, DesktopTestCase, start_sway, wait_until
+from harness import PROGRAM, DesktopTestCase, start_sway, wait_until
 
-PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 
 
 class AboutOnX11(DesktopTestCase):
-    def open_from_help_menu(self, letter, title):
-        self.desktop.key("alt+h")
-        self.desktop.key(letter)
-        window = self.desktop.wait_window(title)
-        wait_until(lambda: self.desktop.active_window() == window, what=f"{title} active")
-        return window
-
     def transient_for(self, window):
         out = self.desktop.run("xprop", "-id", window, "WM_TRANSIENT_FOR").stdout
         found = re.search(r"window id # (0x[0-9a-f]+)", out)
         return int(found.group(1), 16) if found else None
 
     def test_about_is_a_modal_dialog_of_the_main_window(self):
-        window = self.open_from_help_menu("b", "Über...")
+        window = self.desktop.open_from_help_menu("b", "Über...")
         self.assertEqual(self.transient_for(window), int(self.program.window))
         state = self.desktop.run("xprop", "-id", window, "_NET_WM_STATE").stdout
         self.assertIn("_NET_WM_STATE_MODAL", state)
@@ -38,7 +30,7 @@ class AboutOnX11(DesktopTestCase):
         self.desktop.wait_no_window("Über...")
 
     def test_help_stays_a_window_of_its_own(self):
-        window = self.open_from_help_menu("i", "Hilfe")
+        window = self.desktop.open_from_help_menu("i", "Hilfe")
         self.assertIsNone(self.transient_for(window))
         self.desktop.key("Return")
         self.desktop.wait_no_window("Hilfe")

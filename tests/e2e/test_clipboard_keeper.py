@@ -19,30 +19,11 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, Desktop, DesktopTestCase, shared_desktop, wait_until
+from harness import (PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
+                     wait_until)
 
-PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 # The keeper lies next to the program in the build tree, where the program looks for it first.
 KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
-
-
-def processes(executable, environment_entry):
-    """The command lines of the running processes of an executable whose environment holds
-    the entry (such as "DISPLAY=:5"); processes that have ended but are not yet reaped do not
-    count."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if os.readlink(f"/proc/{pid}/exe") != executable:
-                continue
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if environment_entry.encode() not in environ.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                found.append([part.decode() for part in cmdline.read().split(b"\0")[:-1]])
-        except OSError:
-            continue
-    return found
 
 
 def read_clipboard(env, target="UTF8_STRING"):
@@ -205,7 +186,7 @@ def start_silent_manager(test, env):
 
 class KeeperTestCase(DesktopTestCase):
     def keepers(self):
-        return processes(KEEPER, f"DISPLAY={self.desktop.env['DISPLAY']}")
+        return processes_of(KEEPER, f"DISPLAY={self.desktop.env['DISPLAY']}")
 
     def clipboard(self, target="UTF8_STRING"):
         return read_clipboard(self.desktop.env, target)
@@ -280,18 +261,7 @@ def another_program_copies(desktop, text):
 
 def keeper_pids(display):
     """The running keepers of a display."""
-    return [pid for pid in filter(str.isdigit, os.listdir("/proc"))
-            if processes_of(pid, KEEPER, f"DISPLAY={display}")]
-
-
-def processes_of(pid, executable, environment_entry):
-    try:
-        if os.readlink(f"/proc/{pid}/exe") != executable:
-            return False
-        with open(f"/proc/{pid}/environ", "rb") as environ:
-            return environment_entry.encode() in environ.read().split(b"\0")
-    except OSError:
-        return False
+    return processes_of(KEEPER, f"DISPLAY={display}")
 
 
 # The ways the program ends: its close command from the keyboard menu, or a signal. A signal ends
@@ -596,11 +566,11 @@ class KeeperWhenTheDisplayEnds(unittest.TestCase):
         self.assertEqual(program.wait(15), 0)
         wait_until(lambda: read_clipboard(env) == "bis zum Ende",
                    what="the text after the program ended")
-        self.assertEqual(len(processes(KEEPER, f"DISPLAY={display}")), 1)
+        self.assertEqual(len(processes_of(KEEPER, f"DISPLAY={display}")), 1)
 
         xvfb.terminate()
         xvfb.wait(15)
-        wait_until(lambda: not processes(KEEPER, f"DISPLAY={display}"),
+        wait_until(lambda: not processes_of(KEEPER, f"DISPLAY={display}"),
                    what="the keeper to end with the display")
 
 

@@ -46,7 +46,7 @@ class Placement(unittest.TestCase):
         self.assert_fixed_size(window, size)
 
     def check_help_window(self, main_window):
-        window = self.open_from_help_menu("i", "Hilfe")
+        window = self.desktop.open_from_help_menu("i", "Hilfe")
         self.assertEqual(self.desktop.outer_geometry(window)[2:], HELP_OUTER_SIZE)
         self.assert_centred(window, "the help window")
         window = self.check_help_reopens_where_left(main_window, window)
@@ -58,24 +58,17 @@ class Placement(unittest.TestCase):
         moved = wait_until(lambda: self.desktop.outer_geometry(window) != centred
                            and self.desktop.outer_geometry(window), what="the help window moved")
         self.close_window(window, "Hilfe", main_window)
-        window = self.open_from_help_menu("i", "Hilfe")
+        window = self.desktop.open_from_help_menu("i", "Hilfe")
         self.assertEqual(self.desktop.outer_geometry(window), moved)
         return window
 
     def check_about_window(self, main_window):
-        window = self.open_from_help_menu("b", "Über...")
+        window = self.desktop.open_from_help_menu("b", "Über...")
         size = self.desktop.client_geometry(window)[2:]
         self.assertEqual(size, ABOUT_CLIENT_SIZE)
         self.assert_centred(window, "the About window")
         self.assert_fixed_size(window, size)
         self.close_window(window, "Über...", main_window)
-
-    def open_from_help_menu(self, letter, title):
-        self.desktop.key("alt+h")
-        self.desktop.key(letter)
-        window = self.desktop.wait_window(title)
-        wait_until(lambda: self.desktop.active_window() == window, what=f"{title} active")
-        return window
 
     def close_window(self, window, title, main_window):
         self.desktop.key("alt+F4")

@@ -19,29 +19,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY, wait_until
+from harness import PROGRAM, processes_of, wait_until
 
-PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 # The keepers lie next to the program in the build tree, where the program looks for them first.
 WAYLAND_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper-wayland")
 X11_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
 NOBODY = 65534
-
-
-def processes_of(executable, environment_entry):
-    """The pids of the running processes of an executable whose environment holds the entry
-    (such as "WAYLAND_DISPLAY=/run/x/wayland-1")."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if os.readlink(f"/proc/{pid}/exe") != executable:
-                continue
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if environment_entry.encode() in environ.read().split(b"\0"):
-                    found.append(int(pid))
-        except OSError:
-            continue
-    return found
 
 
 def processes_showing(text):
@@ -484,6 +467,14 @@ class WaylandClipboardTestCase(unittest.TestCase):
                            processes_of(X11_KEEPER, f"DISPLAY={x_display}"))
         wait_until(lambda: not keepers(), what="the keepers to end")
 
+    def check_kept_until_another_program_copies(self, text, offered):
+        """The one keeper pastes the text as the program did, and ends once another program
+        copies."""
+        self.assert_pastes_as_before(text, offered)
+        self.assertEqual(len(self.wayland_keepers()), 1)
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
     def wayland_keepers(self):
         socket = self.compositor.env["WAYLAND_DISPLAY"]
         return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={socket}")
@@ -498,11 +489,7 @@ class OnSway(WaylandClipboardTestCase):
         program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
         offered = self.copy_with_the_menu_and_end(program, text)
         self.assertIn("text/plain;charset=utf-8", offered)
-        self.assert_pastes_as_before(text, offered)
-        self.assertEqual(len(self.wayland_keepers()), 1)
-
-        self.compositor.copy_elsewhere("von woanders")
-        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+        self.check_kept_until_another_program_copies(text, offered)
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
@@ -525,11 +512,7 @@ class OnKWin(WaylandClipboardTestCase):
         # stand-ins for characters beyond the keyboard's mean nothing: plain letters only.
         text = "Gruesse aus KWin"
         offered = self.copy_with_the_menu_and_end(program, text)
-        self.assert_pastes_as_before(text, offered)
-        self.assertEqual(len(self.wayland_keepers()), 1)
-
-        self.compositor.copy_elsewhere("von woanders")
-        wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+        self.check_kept_until_another_program_copies(text, offered)
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
