@@ -13,20 +13,17 @@
 
 namespace {
 
-// How long after a window has first appeared a change of its frame still counts as the window
-// manager settling it.
-constexpr int FrameSettlingMs = 500;
-
 QSize sizeOf(const QMargins &frame)
 {
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
 
-// Places one window when it is first shown, by the frame known then, and again when the window
-// manager tells a frame that differs while it settles the window's first frame: until a moment
-// after the window has appeared, or, where no frame has been told by then, up to the first one
-// told. Only events drive it: the window's show and expose events, the window manager's own
-// frame change event and a single timer that ends the settling.
+// Places one window when it is first shown, by the frame known then, and again each time the
+// window manager tells another frame while the window still stands where it was put: a window
+// manager may frame a window only after it has appeared, or settle its frame a moment later
+// (openbox drops the resize handle of a fixed-size window), however late that comes. Once the
+// window has been moved, by the user or by the window manager, it keeps its place. Only events
+// drive it: the window's show event and the window manager's own frame change event.
 class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
@@ -50,26 +47,11 @@ public:
             QWindow *native = window->windowHandle();
             frame = FrameExtents::told(native).value_or(QMargins());
             place();
-            native->installEventFilter(this);
             if (FrameExtents::fromX11WindowManager())
                 watch = std::make_unique<FrameWatch>(
                     native, [this](const QMargins &told) { frameTold(told); });
-        } else if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
-            // The window manager has framed the window before it could first be seen; where
-            // it has not told the frame yet, its change event brings it.
-            watched->removeEventFilter(this);
-            if (const std::optional<QMargins> known = FrameExtents::told(window->windowHandle()))
-                frameTold(*known);
-            // Some window managers settle the frame only after the window has appeared
-            // (openbox drops the resize handle of a fixed-size window); a change told in the
-            // moment after is still the first frame. Later changes (the user turning the frame
-            // off, say) leave the window where it is.
-            QTimer::singleShot(FrameSettlingMs, this, [this] {
-                if (frameKnown)
-                    deleteLater();
-                else
-                    settled = true;
-            });
+            else
+                deleteLater();
         }
         return false;
     }
@@ -85,13 +67,14 @@ private:
 
     void frameTold(const QMargins &told)
     {
-        frameKnown = true;
-        if (told != frame) {
-            frame = told;
-            place();
-        }
-        if (settled)
+        if (told == frame)
+            return;
+        if (window->geometry().topLeft() != placedAt) {
             deleteLater();
+            return;
+        }
+        frame = told;
+        place();
     }
 
     void place()
@@ -99,14 +82,14 @@ private:
         const QSize client = outerSize ? *outerSize - sizeOf(frame) : window->size();
         const QPoint outerTopLeft =
             centredPosition(window->screen()->virtualGeometry(), client + sizeOf(frame));
-        window->setGeometry(QRect(outerTopLeft + QPoint(frame.left(), frame.top()), client));
+        placedAt = outerTopLeft + QPoint(frame.left(), frame.top());
+        window->setGeometry(QRect(placedAt, client));
     }
 
     QWidget *window;
     std::optional<QSize> outerSize;
     QMargins frame;
-    bool frameKnown = false;
-    bool settled = false;
+    QPoint placedAt;
     std::unique_ptr<FrameWatch> watch;
 };
 

@@ -24,7 +24,7 @@ enum class FrameRequest { AtOnce, OnceRunning };
 // and, where `outerSize` is given, with the client area that leaves inside the frame; otherwise
 // the window keeps its own size. Makes the native window and asks the window manager for its
 // frame (see FrameRequest); with AtOnce, call it before the window's widgets are built. Where the
-// window manager has not told the frame by the first showing, or tells another when the window
-// first appears, the place is corrected once, when it does.
+// window manager tells another frame later, the place follows it for as long as the window has
+// not been moved.
 void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize = std::nullopt,
                          FrameRequest request = FrameRequest::AtOnce);
