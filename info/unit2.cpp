@@ -2,6 +2,7 @@
 
 #include "app/dispatch.h"
 #include "controls/bitbtn.h"
+#include "controls/textsizedlabel.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 
@@ -15,13 +16,12 @@ const QColor Background(52, 243, 172);
 QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int height,
               const QFont &font, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new TextSizedLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(label, Navy, parent->palette().color(QPalette::Window));
-    label->adjustSize();
-    label->setGeometry(QRect(topLeft, QSize(label->width(), height)));
+    label->setGeometry(QRect(topLeft, QSize(0, height)));
     return label;
 }
 
@@ -47,7 +47,6 @@ TAbout::TAbout(QWidget *parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(32, 16, 57, 57);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
     Image1->setAccessibleName(QStringLiteral("Programmbild: Handy mit Stift"));
 
     Label1 =
@@ -93,6 +92,13 @@ void TAbout::changeEvent(QEvent *event)
     if (isPaletteChange(event) && Label4)
         for (QLabel *text : {Label1, Label2, Label3, Label4})
             setTextColour(text, Navy, palette().color(QPalette::Window));
+}
+
+void TAbout::showEvent(QShowEvent *event)
+{
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
+    QDialog::showEvent(event);
 }
 
 void TAbout::BitBtn1Click()

@@ -25,6 +25,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Keeps the navy texts readable when the palette changes.
     void changeEvent(QEvent *event) override;
+    // Decodes the picture the first time the window is shown, not while the program starts.
+    void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:
     void BitBtn1Click();

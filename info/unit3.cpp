@@ -2,6 +2,7 @@
 
 #include "app/dispatch.h"
 #include "controls/bitbtn.h"
+#include "controls/textsizedlabel.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 
@@ -35,13 +36,12 @@ protected:
 
 QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new TextSizedLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(windowFont(13));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFocusPolicy(Qt::NoFocus);
-    label->adjustSize();
-    label->setGeometry(20, top, label->width(), 20);
+    label->setGeometry(20, top, 0, 20);
     return label;
 }
 

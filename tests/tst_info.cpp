@@ -159,6 +159,7 @@ void tst_Info::helpTexts()
     Windows windows;
     auto *line = windows.help.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(line);
+    windows.help.show();
     QCOMPARE(line->text(), control.text);
     QCOMPARE(line->font().family(), windowFont(11).family());
     QCOMPARE(line->font().pixelSize(), control.pixelSize);
@@ -427,6 +428,7 @@ void tst_Info::aboutLabels()
     Windows windows;
     auto *label = windows.About.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(label);
+    windows.About.show();
     QCOMPARE(label->text(), control.text);
     QCOMPARE(label->pos(), control.position);
     QCOMPARE(label->height(), control.height);
@@ -473,6 +475,7 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
     Windows windows;
     QLabel *image = windows.About.Image1;
     QCOMPARE(image->geometry(), QRect(32, 16, 57, 57));
+    windows.About.show();
     const QImage picture = image->pixmap().toImage();
     QCOMPARE(picture.size(), QSize(48, 48));
     QCOMPARE(picture.depth(), 32);
