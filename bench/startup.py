@@ -130,6 +130,9 @@ def main():
         print(f"{key:9} start-up {times[key]:7.1f} ms   resident {memory[key]:6.1f} MiB")
     print(f"paired   start-up {statistics.median(ratios):.2f}x   "
           f"resident +{statistics.median(extra):.1f} MiB (medians of the per-round figures)")
+    # How far one round differs from the next: the middle half of the per-round ratios.
+    quartiles = statistics.quantiles(ratios, n=4)
+    print(f"         middle half of the rounds {quartiles[0]:.2f}x to {quartiles[2]:.2f}x")
 
 
 if __name__ == "__main__":
