@@ -14,6 +14,7 @@ import glob
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -364,6 +365,40 @@ class Mutter(Compositor):
         return focus.stdout.strip() == title
 
 
+class KeyboardFocus:
+    """Which of a Wayland program's surfaces the compositor sends the keys to, read from the
+    program's protocol log (WAYLAND_DEBUG): the keyboard's enter and leave events in turn. The
+    main window's surface is the first one entered."""
+
+    EVENT = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(\d+, (?:wl_surface@(\d+)|nil)")
+
+    def __init__(self, log):
+        self.log = log
+
+    def events(self):
+        with open(self.log, errors="replace") as log:
+            return self.EVENT.findall(log.read())
+
+    def returns_to_main_window(self):
+        """How often the keys have come to the main window so far, and whether they go there
+        now."""
+        events = self.events()
+        if not events:
+            return 0, False
+        main = events[0][1]
+        entered = events.count(("enter", main))
+        return entered, events[-1] == ("enter", main)
+
+    def wait_back_on_main_window(self, entered_before):
+        """Waits until the keys come to the main window again after a menu of it had them: a
+        compositor may take a moment after the menu has closed, and drops the keys it gets
+        meanwhile."""
+        wait_until(lambda: self.returns_to_main_window()[0] > entered_before
+                   and self.returns_to_main_window()[1],
+                   what=lambda: f"the keys back on the main window (keyboard events: "
+                                f"{self.events()[-4:]})")
+
+
 class WaylandClipboardTestCase(unittest.TestCase):
     compositor_class = None
 
@@ -372,6 +407,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         # The keys for a program on Xwayland come through the X server (xdotool): a virtual
         # Wayland keyboard reaches X clients with a keymap of its own that Xwayland mixes up.
         self.x_env = None
+        # Where a native program has the keys (see start_program).
+        self.keyboard_focus = None
 
     def type(self, text):
         if self.x_env:
@@ -391,10 +428,20 @@ class WaylandClipboardTestCase(unittest.TestCase):
         # leaks in the widget tests and on X11.
         env = dict(env, ASAN_OPTIONS=":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                              "detect_leaks=0"])))
+        log = subprocess.DEVNULL
+        native = env.get("QT_QPA_PLATFORM") == "wayland"
+        if native:
+            log_path = os.path.join(self.compositor.home, "protocol.log")
+            log = open(log_path, "wb")
+            self.addCleanup(log.close)
+            env["WAYLAND_DEBUG"] = "client"
         program = subprocess.Popen([PROGRAM], env=env, cwd=self.compositor.home,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=log)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         wait_until(self.compositor.focused, what="the main window with the focus")
+        if native:
+            self.keyboard_focus = KeyboardFocus(log_path)
+            self.keyboard_focus.wait_back_on_main_window(0)
         if self.x_env:
             wait_until(lambda: subprocess.run(
                 ["xdotool", "getwindowfocus", "getwindowname"], env=self.x_env,
@@ -402,11 +449,20 @@ class WaylandClipboardTestCase(unittest.TestCase):
                 what="the main window with the X input focus")
         return program
 
+    def menu_command(self, *keys):
+        """Chooses a command from the keyboard menu; once it returns, a native program has the
+        keys on its main window again."""
+        focus = self.keyboard_focus
+        entered = focus.returns_to_main_window()[0] if focus else 0
+        self.keys(*keys)
+        if focus:
+            focus.wait_back_on_main_window(entered)
+
     def copy_with_the_menu_and_end(self, program, text):
         """Types the text, copies it from the keyboard menu, notes the types the clipboard
         offers and ends the program with B&eenden. Returns those types."""
         self.type(text)
-        self.keys("alt+b", "k")
+        self.menu_command("alt+b", "k")
         wait_until(lambda: self.compositor.paste() == text.encode(),
                    what=lambda: f"the copied text (the clipboard holds "
                                 f"{self.compositor.paste()!r})")
@@ -505,7 +561,7 @@ class OnKWin(WaylandClipboardTestCase):
     def test_native_copy_and_cut_from_the_keyboard_menu(self):
         program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
         self.type("erst ausgeschnitten")
-        self.keys("alt+b", "a")
+        self.menu_command("alt+b", "a")
         wait_until(lambda: self.compositor.paste() == b"erst ausgeschnitten",
                    what="the cut text")
         # KWin reads the keys of its window with a keymap of its own, in which xdotool's
