@@ -1,6 +1,6 @@
-// A label as wide as its text, with a height of its own. The text is measured when the window
-// is first shown (as the label is polished), not when the label is made: a window built hidden
-// at start-up loads no font for its labels until it appears.
+// A label as wide as its text, with a height of its own. The text is measured when the label is
+// first shown on the screen, not when it is made (nor when a hidden window polishes it): a
+// window built hidden at start-up loads no font for its labels until it appears.
 #pragma once
 
 #include <QEvent>
@@ -16,9 +16,13 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        const bool handled = QLabel::event(event);
-        if (event->type() == QEvent::Polish)
+        if (event->type() == QEvent::Show && !measured) {
+            measured = true;
             resize(sizeHint().width(), height());
-        return handled;
+        }
+        return QLabel::event(event);
     }
+
+private:
+    bool measured = false;
 };
