@@ -2,8 +2,8 @@
 // clipboard only from the client whose surface has the keyboard focus. A command chosen from the
 // keyboard menu runs once the menu has closed, while the focus is on its way back to the window;
 // KWin then refuses the clipboard and keeps what it held. The data therefore waits until the
-// window has the focus again. Elsewhere (X11, or the window already focused) it goes on the
-// clipboard at once.
+// window has the focus again, and is offered once more where KWin's focus arrived only after Qt
+// reported it. Elsewhere (X11, or the window already focused) it goes on the clipboard at once.
 #pragma once
 
 class QMimeData;
