@@ -195,6 +195,22 @@ class Desktop:
         screen_width, screen_height = self.size
         return (left - (screen_width - width) // 2, top - (screen_height - height) // 2)
 
+    def wait_centred(self, window, what):
+        """Waits until the window with its frame lies centred on the screen, to a pixel: a window
+        manager may settle a frame a moment after the window has appeared, and the program then
+        places the window anew."""
+        wait_until(lambda: all(abs(v) <= 1 for v in self.centring_offset(window)),
+                   what=lambda: f"{what} centred under {self.window_manager} (it lies "
+                                f"{self.centring_offset(window)} from the centre)")
+
+    def wait_outer_size(self, window, size, what):
+        """Waits until the window with its frame has the size (width, height); see
+        wait_centred."""
+        wait_until(lambda: self.outer_geometry(window)[2:] == tuple(size),
+                   what=lambda: f"{what} {size[0]} x {size[1]} with its frame under "
+                                f"{self.window_manager} (it is "
+                                f"{self.outer_geometry(window)[2:]})")
+
     def active_window(self):
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 

@@ -31,12 +31,11 @@ class InfoWindows(DesktopTestCase):
         return self.desktop.outer_geometry(window)
 
     def assert_centred(self, window):
-        for offset in self.desktop.centring_offset(window):
-            self.assertAlmostEqual(offset, 0, delta=1)
+        self.desktop.wait_centred(window, "the window")
 
     def test_index_shows_help_centred_with_its_outer_size(self):
         window = self.open_help()
-        self.assertEqual(self.outer_geometry(window)[2:], (480, 296))
+        self.desktop.wait_outer_size(window, (480, 296), "the help window")
         self.assert_centred(window)
 
     def test_help_reopens_where_the_user_moved_it_and_only_once(self):

@@ -13,8 +13,7 @@ class MainWindow(DesktopTestCase):
         width, height = self.desktop.client_geometry(self.program.window)[2:]
         menu_bar = self.program.find("", "menu bar").queryComponent().getExtents(0)
         self.assertEqual((width, height - menu_bar.height), (474, 433))
-        for offset in self.desktop.centring_offset(self.program.window):
-            self.assertAlmostEqual(offset, 0, delta=1)
+        self.desktop.wait_centred(self.program.window, "the main window")
 
     def test_120_dpi_scales_the_whole_window_in_proportion(self):
         self.desktop.run("xrdb", "-merge", input="Xft.dpi: 120\n")

@@ -47,7 +47,7 @@ class Placement(unittest.TestCase):
 
     def check_help_window(self, main_window):
         window = self.desktop.open_from_help_menu("i", "Hilfe")
-        self.assertEqual(self.desktop.outer_geometry(window)[2:], HELP_OUTER_SIZE)
+        self.desktop.wait_outer_size(window, HELP_OUTER_SIZE, "the help window")
         self.assert_centred(window, "the help window")
         window = self.check_help_reopens_where_left(main_window, window)
         self.close_window(window, "Hilfe", main_window)
@@ -77,10 +77,7 @@ class Placement(unittest.TestCase):
                    what="the main window active again")
 
     def assert_centred(self, window, what):
-        offset = self.desktop.centring_offset(window)
-        self.assertTrue(all(abs(v) <= 1 for v in offset),
-                        f"{what} lies {offset} from the centre under "
-                        f"{self.desktop.window_manager}")
+        self.desktop.wait_centred(window, what)
 
     def assert_fixed_size(self, window, size):
         """The window manager is told that the window's smallest and largest size are its own."""
