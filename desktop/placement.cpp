@@ -18,11 +18,12 @@ QSize sizeOf(const QMargins &frame)
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
 
-// Places one window when it is first shown, by the frame known then, and again each time the
-// window manager tells another frame while the window still stands where it was put: a window
-// manager may frame a window only after it has appeared, or settle its frame a moment later
-// (openbox drops the resize handle of a fixed-size window), however late that comes. Once the
-// window has been moved, by the user or by the window manager, it keeps its place. Only events
+// Places one window when it is first shown, by the frame known then, and again when the window
+// manager first tells a frame where it had told none, and each time it tells another while the
+// window still stands where it was put: a window manager may frame a window only after it has
+// appeared, or settle its frame a moment later (openbox drops the resize handle of a fixed-size
+// window), however late that comes. Once the window has been moved, by the user or by the
+// window manager, a later frame leaves it where it is. Only events
 // drive it: the window's show event and the window manager's own frame change event.
 class FirstShowPlacement : public QObject {
 public:
@@ -45,7 +46,9 @@ public:
             // unless it does not answer such requests.
             window->removeEventFilter(this);
             QWindow *native = window->windowHandle();
-            frame = FrameExtents::told(native).value_or(QMargins());
+            const std::optional<QMargins> known = FrameExtents::told(native);
+            frameKnown = known.has_value();
+            frame = known.value_or(QMargins());
             place();
             if (FrameExtents::fromX11WindowManager())
                 watch = std::make_unique<FrameWatch>(
@@ -65,14 +68,17 @@ private:
         FrameExtents::request(window->windowHandle());
     }
 
+    // The first frame told is always the window manager's own (kwin moves the window as it
+    // frames it); a later one only while the window stands where it was put.
     void frameTold(const QMargins &told)
     {
-        if (told == frame)
+        if (frameKnown && told == frame)
             return;
-        if (window->geometry().topLeft() != placedAt) {
+        if (frameKnown && window->geometry().topLeft() != placedAt) {
             deleteLater();
             return;
         }
+        frameKnown = true;
         frame = told;
         place();
     }
@@ -89,6 +95,7 @@ private:
     QWidget *window;
     std::optional<QSize> outerSize;
     QMargins frame;
+    bool frameKnown = false;
     QPoint placedAt;
     std::unique_ptr<FrameWatch> watch;
 };
