@@ -49,6 +49,7 @@ public:
             const std::optional<QMargins> known = FrameExtents::told(native);
             frameKnown = known.has_value();
             frame = known.value_or(QMargins());
+            shownSize = window->size();
             place();
             if (FrameExtents::fromX11WindowManager())
                 watch = std::make_unique<FrameWatch>(
@@ -85,7 +86,9 @@ private:
 
     void place()
     {
-        const QSize client = outerSize ? *outerSize - sizeOf(frame) : window->size();
+        // The size it was shown with: while the window manager settles the window, a size it
+        // reports in passing (the native window's first one) may stand in the widget for a moment.
+        const QSize client = outerSize ? *outerSize - sizeOf(frame) : shownSize;
         const QPoint outerTopLeft =
             centredPosition(window->screen()->virtualGeometry(), client + sizeOf(frame));
         placedAt = outerTopLeft + QPoint(frame.left(), frame.top());
@@ -96,6 +99,7 @@ private:
     std::optional<QSize> outerSize;
     QMargins frame;
     bool frameKnown = false;
+    QSize shownSize;
     QPoint placedAt;
     std::unique_ptr<FrameWatch> watch;
 };
