@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from harness import BINARY, TIMEOUT, DesktopTestCase, Program
+from harness import BINARY, TIMEOUT, DesktopTestCase, Program, wait_until
 
 
 class MainWindow(DesktopTestCase):
@@ -14,6 +14,33 @@ class MainWindow(DesktopTestCase):
         menu_bar = self.program.find("", "menu bar").queryComponent().getExtents(0)
         self.assertEqual((width, height - menu_bar.height), (474, 433))
         self.desktop.wait_centred(self.program.window, "the main window")
+
+    def test_follows_a_later_frame_until_moved(self):
+        """A frame the window manager tells after the window has appeared centres the window
+        anew; once the window has been moved, a frame told later leaves it where it is. The
+        test tells the frames itself, as the window manager's property."""
+        window = self.program.window
+        self.desktop.wait_centred(window, "the main window")
+
+        def tell_frame(left, right, top, bottom):
+            self.desktop.run("xprop", "-id", window, "-f", "_NET_FRAME_EXTENTS", "32c", "-set",
+                             "_NET_FRAME_EXTENTS", f"{left},{right},{top},{bottom}")
+
+        tell_frame(6, 6, 40, 6)
+        self.desktop.wait_centred(window, "the main window with a frame told later")
+
+        self.desktop.run("xdotool", "windowmove", window, "30", "50")
+        moved = wait_until(lambda: self.desktop.centring_offset(window) != (0, 0)
+                           and self.desktop.client_geometry(window),
+                           what="the main window moved")
+        tell_frame(2, 2, 10, 2)
+        wait_until(lambda: self.desktop.frame_extents(window) == (2, 2, 10, 2),
+                   what="the new frame told")
+        # The X server sends the program its events in order: once a key typed after the
+        # change has been counted, the program has handled the change.
+        self.desktop.type("a")
+        self.program.wait_counter("1")
+        self.assertEqual(self.desktop.client_geometry(window), moved)
 
     def test_120_dpi_scales_the_whole_window_in_proportion(self):
         self.desktop.run("xrdb", "-merge", input="Xft.dpi: 120\n")
