@@ -23,8 +23,8 @@ QSize sizeOf(const QMargins &frame)
 // window still stands where it was put: a window manager may frame a window only after it has
 // appeared, or settle its frame a moment later (openbox drops the resize handle of a fixed-size
 // window), however late that comes. Once the window has been moved, by the user or by the
-// window manager, a later frame leaves it where it is. Only events
-// drive it: the window's show event and the window manager's own frame change event.
+// window manager, a later frame leaves it where it is. Only events drive it: the window's show
+// event and the window manager's own frame change event.
 class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
