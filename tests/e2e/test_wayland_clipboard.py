@@ -51,6 +51,9 @@ class Compositor:
     its own, and the environment for its clients."""
 
     name = None
+    # Whether a menu's popup takes the keyboard from its window while it is open (KWin): the
+    # keys after a menu command must then wait until the window has it back.
+    popups_take_the_keyboard = False
 
     def __init__(self, test):
         if not shutil.which(self.name):
@@ -222,6 +225,7 @@ class KWin(Compositor):
     drives. Its Xwayland and session bus are the ones it starts for its clients."""
 
     name = "kwin_wayland"
+    popups_take_the_keyboard = True
 
     def command(self):
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
@@ -429,7 +433,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         env = dict(env, ASAN_OPTIONS=":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                              "detect_leaks=0"])))
         log = subprocess.DEVNULL
-        native = env.get("QT_QPA_PLATFORM") == "wayland"
+        native = (env.get("QT_QPA_PLATFORM") == "wayland"
+                  and self.compositor.popups_take_the_keyboard)
         if native:
             log_path = os.path.join(self.compositor.home, "protocol.log")
             log = open(log_path, "wb")
@@ -450,8 +455,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         return program
 
     def menu_command(self, *keys):
-        """Chooses a command from the keyboard menu; once it returns, a native program has the
-        keys on its main window again."""
+        """Chooses a command from the keyboard menu; once it returns, a native program on a
+        compositor whose popups take the keyboard has the keys on its main window again."""
         focus = self.keyboard_focus
         entered = focus.returns_to_main_window()[0] if focus else 0
         self.keys(*keys)
