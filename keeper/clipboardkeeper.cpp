@@ -1,5 +1,6 @@
 #include "keeper/clipboardkeeper.h"
 
+#include "keeper/detached.h"
 #include "keeper/protocol.h"
 
 #include <QClipboard>
@@ -8,16 +9,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
-#include <unistd.h>
-#include <vector>
+#include <string>
 #include <xcb/xcb.h>
-
-extern char **environ;
 
 namespace {
 
@@ -59,69 +54,6 @@ xcb_window_t clipboardWindow()
     return owner->owner;
 }
 
-// Runs `program` with `arguments` detached: in a session of its own, with the signal settings of
-// a fresh process, `input` as its standard input (nothing to read when it is -1), output and
-// error on /dev/null and no other descriptor of this program, so that a pipe on this program's
-// output or a terminal closes when this program ends; does not wait for it.
-void spawn(const QString &program, const QList<QByteArray> &arguments, int input)
-{
-    // Duplicating onto 0 would clobber an input that is itself one of the three standard
-    // descriptors (when this program was started with them closed).
-    int copied = -1;
-    if (input >= 0 && input <= STDERR_FILENO) {
-        copied = ::fcntl(input, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (copied < 0)
-            return;
-        input = copied;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input < 0)
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    // Descriptors this program inherited without close-on-exec would pass on otherwise.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const QByteArray path = QFile::encodeName(program);
-    std::vector<char *> argv{const_cast<char *>(path.constData())};
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    posix_spawn(nullptr, path.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (copied >= 0)
-        ::close(copied);
-}
-
-// A keeper reads the text from a pipe, so that it is never on disk nor in the process list. The
-// text goes into the pipe before the keeper starts, and a message is far smaller than a pipe
-// holds: the write never blocks, and a keeper that ends without reading cannot raise SIGPIPE here.
-void startKeeper(const QString &program, const QList<QByteArray> &arguments, const QByteArray &text)
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return;
-    const bool written =
-        ::write(ends[1], text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ::close(ends[1]);
-    if (written)
-        spawn(program, arguments, ends[0]);
-    ::close(ends[0]);
-}
-
 } // namespace
 
 void keepClipboardAfterExit()
@@ -129,22 +61,16 @@ void keepClipboardAfterExit()
     const QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return;
-    const QByteArray text = clipboard->text().toUtf8();
+    const std::string text = clipboard->text().toStdString();
     const QString platform = QGuiApplication::platformName();
-    // Under Xwayland the compositor passes the X clipboard on to Wayland programs only while it
-    // has an owner, and some (KWin) only from the active window: the Wayland keeper keeps it for
-    // both, through the compositor's bridge, alongside the X11 keeper for X programs.
-    const bool wayland = platform == u"wayland" ||
-                         (platform == u"xcb" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
     if (platform == u"xcb") {
         const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::X11Keeper));
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
-            startKeeper(keeper, {QByteArray::number(window)}, text);
-    }
-    if (wayland) {
+            startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
+    } else if (platform == u"wayland") {
         const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::WaylandKeeper));
         if (!keeper.isEmpty())
-            startKeeper(keeper, {}, text);
+            startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
     }
 }

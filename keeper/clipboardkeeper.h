@@ -2,10 +2,11 @@
 // nothing else would: the clipboard belongs to the program that set it and goes with it. On X11
 // the program's helper `clipboard-keeper` takes it over unless a clipboard manager does (Qt
 // hands the text to the manager itself); on Wayland `clipboard-keeper-wayland` takes it over, and
-// under Xwayland both do. Each is started detached (a session of its own, no descriptor of the
-// program but the text's pipe) with the text in memory, so the program neither waits for it nor
-// shows the text anywhere, and a pipe on the program's output closes when the program ends; it
-// ends once another program sets the clipboard or the display goes away.
+// under Xwayland the first hands it on to the second. Each is started detached (a session of its
+// own, no descriptor of the program but the text's pipe) with the text in memory, so the program
+// neither waits for it nor shows the text anywhere, and a pipe on the program's output closes
+// when the program ends; it ends once another program sets the clipboard or the display goes
+// away.
 #pragma once
 
 // Called after the event loop, while the application object still lives: when the program owns

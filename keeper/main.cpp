@@ -7,6 +7,15 @@
 // toolkit asks it to take the text over; the keeper waits for the editor's window to go and keeps
 // the text only when nobody took the clipboard: some owners of CLIPBOARD_MANAGER (the X window
 // manager of some Wayland compositors) keep nothing.
+//
+// Under Xwayland (the editor's environment names a Wayland display) the compositor's bridge
+// passes the Wayland clipboard on to X programs, but the X clipboard on to Wayland programs only
+// while its owner lives, and some compositors only from the active window. There the keeper
+// waits for the editor's window to go and then starts the Wayland keeper, which keeps the text
+// for both; the keeper keeps it on the X side only where the Wayland keeper cannot. One step at a
+// time: the compositor's bridge never sees both keepers take the clipboard at once, in which case
+// each could take it from the other and leave it to nobody.
+#include "detached.h"
 #include "latin1.h"
 #include "protocol.h"
 
@@ -16,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -33,6 +43,9 @@ using KeeperProtocol::MaxTextBytes;
 // How long the keeper waits for the editor's window to go where a clipboard manager may take the
 // text over: longer than the editor's toolkit waits for the manager's answer (five seconds).
 constexpr std::chrono::seconds ManagerWait{10};
+
+// How long the keeper waits for the Wayland keeper to tell whether it holds the clipboard.
+constexpr std::chrono::milliseconds WaylandKeeperWait{10000};
 
 // A MULTIPLE request names at most this many pairs of target and property; no requestor asks
 // for more than a handful.
@@ -205,6 +218,27 @@ void waitForWindowToGo(xcb_connection_t *connection, xcb_window_t program,
     }
 }
 
+// Starts the Wayland keeper with the text and waits for it to tell that it holds the Wayland
+// clipboard; false where it cannot (the compositor offers no data-control) or does not answer.
+bool waylandKeeperHolds(std::string_view text)
+{
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", error);
+    int report[2];
+    if (error || ::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const bool started =
+        startKeeper(here.parent_path() / KeeperProtocol::WaylandKeeper, {}, text, report[1]);
+    ::close(report[1]);
+    pollfd answer{report[0], POLLIN, 0};
+    char held = 0;
+    const bool holds = started &&
+                       ::poll(&answer, 1, static_cast<int>(WaylandKeeperWait.count())) > 0 &&
+                       ::read(report[0], &held, 1) == 1;
+    ::close(report[0]);
+    return holds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -242,7 +276,8 @@ int main(int argc, char **argv)
                       intern(connection, "TEXT"),
                       intern(connection, "text/plain"),
                       intern(connection, "text/plain;charset=utf-8")};
-    if (selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE)
+    const bool xwayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (xwayland || selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE)
         waitForWindowToGo(connection, program, ManagerWait);
 
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -257,6 +292,9 @@ int main(int argc, char **argv)
     const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
     if (owner != program && owner != XCB_WINDOW_NONE)
         return EXIT_SUCCESS;
+    if (xwayland && waylandKeeperHolds(text))
+        return EXIT_SUCCESS;
+    // Should another program have set the clipboard meanwhile, the server keeps its newer choice.
     xcb_set_selection_owner(connection, window, atoms.clipboard, since);
     if (selectionOwner(connection, atoms.clipboard) != window)
         return EXIT_FAILURE;

@@ -5,7 +5,8 @@
 // the selection: it makes its own source the seat's selection, serves the text until another
 // client sets the selection or the compositor goes away, and then ends. A
 // compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
-// leaves it nothing to do: it ends at once.
+// leaves it nothing to do: it ends at once. Once its text is the selection, it writes one byte
+// to its output, for the X11 keeper that starts it under Xwayland.
 #include "data-control-client-protocol.h"
 #include "latin1.h"
 #include "protocol.h"
@@ -135,6 +136,19 @@ void primarySelection(void *, zwlr_data_control_device_v1 *, zwlr_data_control_o
 constexpr zwlr_data_control_device_v1_listener DeviceListener{dataOffer, selection, finished,
                                                               primarySelection};
 
+// Tells whoever reads the keeper's output (the X11 keeper under Xwayland) that the keeper holds
+// the clipboard, and lets go of the output, whose reader may be gone soon.
+void tellHeld()
+{
+    const char held = 1;
+    [[maybe_unused]] const ssize_t told = ::write(STDOUT_FILENO, &held, 1);
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+    }
+}
+
 } // namespace
 
 int main()
@@ -177,6 +191,10 @@ int main()
     for (const char *type : MimeTypes)
         zwlr_data_control_source_v1_offer(source, type);
     zwlr_data_control_device_v1_set_selection(device, source);
+    if (wl_display_roundtrip(display) < 0)
+        return EXIT_FAILURE;
+    if (!keeper.done)
+        tellHeld();
 
     // Ends once the source is replaced or the device is gone, and when the connection breaks
     // because the compositor went away.
