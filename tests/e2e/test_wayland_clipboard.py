@@ -54,6 +54,8 @@ class Compositor:
     # Whether a menu's popup takes the keyboard from its window while it is open (KWin): the
     # keys after a menu command must then wait until the window has it back.
     popups_take_the_keyboard = False
+    # What the last paste said on its way to no text, for a failure to show.
+    paste_trouble = ""
 
     def __init__(self, test):
         if not shutil.which(self.name):
@@ -133,7 +135,9 @@ class Compositor:
             out = self.run("wl-paste", "--no-newline",
                            *(["--type", mime_type] if mime_type else []), timeout=3)
         except subprocess.TimeoutExpired:
+            self.paste_trouble = "wl-paste had no answer within 3 s"
             return None
+        self.paste_trouble = out.stderr.decode(errors="replace").strip()
         return out.stdout if out.returncode == 0 else None
 
     def types(self):
@@ -205,16 +209,19 @@ class Sway(Compositor):
                             for node in nodes(tree))
 
     def keys(self, *keys):
-        """Presses each key (with its modifiers, as in "alt+b") in turn."""
+        """Presses each key (with its modifiers, as in "alt+b") in turn, all from one virtual
+        keyboard: each new virtual keyboard makes sway send the program its keymap and move the
+        keyboard focus away and back, and a chord such as Alt+B that follows at once was
+        sometimes lost (4 of 10 runs under load)."""
+        command = ["wtype"]
         for key in keys:
             *modifiers, name = key.split("+")
-            command = ["wtype"]
             for modifier in modifiers:
                 command += ["-M", modifier]
             command += ["-k", name]
             for modifier in modifiers:
                 command += ["-m", modifier]
-            self.run(*command)
+        self.run(*command)
 
     def type(self, text):
         self.run("wtype", text)
@@ -470,7 +477,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
         self.menu_command("alt+b", "k")
         wait_until(lambda: self.compositor.paste() == text.encode(),
                    what=lambda: f"the copied text (the clipboard holds "
-                                f"{self.compositor.paste()!r})")
+                                f"{self.compositor.paste()!r}: "
+                                f"{self.compositor.paste_trouble!r})")
         offered = self.compositor.types()
         self.keys("alt+d", "e")
         self.assertEqual(program.wait(15), 0)
@@ -480,7 +488,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
         """Every type offered while the program ran gives the same text now."""
         wait_until(lambda: self.compositor.paste() == text.encode(),
                    what=lambda: f"the text after the program ended (the clipboard holds "
-                                f"{self.compositor.paste()!r} as {self.compositor.types()})")
+                                f"{self.compositor.paste()!r}: "
+                                f"{self.compositor.paste_trouble!r}, "
+                                f"as {self.compositor.types()})")
         # KWin passes an X program's meta targets on as if they were types; they carry no text.
         offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}
         self.assertEqual(sorted(offered - set(self.compositor.types())), [],
@@ -501,8 +511,12 @@ class WaylandClipboardTestCase(unittest.TestCase):
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
         program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
         offered = self.copy_with_the_menu_and_end(program, text)
+        x11_keepers = lambda: processes_of(X11_KEEPER, f"DISPLAY={x_display}")
         if wayland_keeper:
             self.assert_pastes_as_before(text, offered)
+            # The X11 keeper has handed the text on: one keeper holds it for both.
+            wait_until(lambda: not x11_keepers(), what="the X11 keeper to hand the text on")
+            self.assertEqual(len(self.wayland_keepers()), 1)
         else:
             wait_until(lambda: self.compositor.paste() == text.encode(),
                        what="the text after the program ended")
@@ -524,9 +538,8 @@ class WaylandClipboardTestCase(unittest.TestCase):
                              text.encode("latin-1" if target == "STRING" else "utf-8"), target)
 
         self.compositor.copy_elsewhere("von woanders")
-        keepers = lambda: (self.wayland_keepers() +
-                           processes_of(X11_KEEPER, f"DISPLAY={x_display}"))
-        wait_until(lambda: not keepers(), what="the keepers to end")
+        wait_until(lambda: not self.wayland_keepers() and not x11_keepers(),
+                   what="the keepers to end")
 
     def check_kept_until_another_program_copies(self, text, offered):
         """The one keeper pastes the text as the program did, and ends once another program
