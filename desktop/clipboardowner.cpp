@@ -18,16 +18,23 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData &data)
     return copy;
 }
 
-// Data that waits for its window to have the keyboard focus; a child of the window, so that it
-// goes with it. Once Qt reports the focus back, the data goes on the clipboard. KWin's own focus
-// may arrive a moment after that: it then refuses the data by cancelling it at once, and tells
-// its selection as its focus arrives; the data is offered once more then.
+// Data on its way to the clipboard of a Wayland compositor; a child of the window, so that it
+// goes with it. The data is offered once Qt reports the window focused, at once if it is. KWin's
+// own focus may arrive a moment after Qt's: it then refuses the data by cancelling it, and tells
+// its selection as its focus arrives; the data is offered once more then. The data is taken as
+// accepted when the clipboard tells a change while the data is still owned and the window
+// focused: Qt tells a change of its own, with the data still owned, when its windows lose the
+// focus, as when a menu's popup closes before the compositor has answered.
 class WaitingClipboard : public QObject {
 public:
     WaitingClipboard(QWindow *window, QMimeData *waiting)
         : QObject(window)
         , data(waiting)
     {
+        if (QGuiApplication::focusWindow() == window) {
+            offer();
+            return;
+        }
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
             if (focused == parent() && data)
                 offer();
@@ -46,10 +53,10 @@ private:
             if (refused) {
                 finish();
                 clipboard->setMimeData(again.release());
-            } else if (clipboard->ownsClipboard()) {
-                finish();
-            } else {
+            } else if (!clipboard->ownsClipboard()) {
                 refused = true;
+            } else if (QGuiApplication::focusWindow() == parent()) {
+                finish();
             }
         });
     }
@@ -75,8 +82,7 @@ void setClipboardFromWindow(QWidget *widget, QMimeData *data)
              window->findChildren<WaitingClipboard *>(Qt::FindDirectChildrenOnly))
             delete earlier;
     }
-    if (!window || !QGuiApplication::platformName().startsWith(u"wayland") ||
-        QGuiApplication::focusWindow() == window) {
+    if (!window || !QGuiApplication::platformName().startsWith(u"wayland")) {
         QGuiApplication::clipboard()->setMimeData(data);
         return;
     }

@@ -1,9 +1,10 @@
 // Sets the clipboard for a window as a Wayland compositor accepts it. A compositor takes the
 // clipboard only from the client whose surface has the keyboard focus. A command chosen from the
 // keyboard menu runs once the menu has closed, while the focus is on its way back to the window;
-// KWin then refuses the clipboard and keeps what it held. The data therefore waits until the
-// window has the focus again, and is offered once more where KWin's focus arrived only after Qt
-// reported it. Elsewhere (X11, or the window already focused) it goes on the clipboard at once.
+// KWin then refuses the clipboard and keeps what it held. The data therefore waits until Qt
+// reports the window focused, and is offered once more where KWin's focus arrived only after
+// Qt's, which may also be the case when Qt already reports the window focused. On X11 it goes
+// on the clipboard at once.
 #pragma once
 
 class QMimeData;
