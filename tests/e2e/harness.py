@@ -168,7 +168,10 @@ class Desktop:
         return wait_until(lambda: self.windows(name), what=f"window {name!r}")[0]
 
     def wait_no_window(self, name):
-        wait_until(lambda: not self.windows(name), what=f"window {name!r} to go")
+        def report():
+            left = self.windows(name)
+            return f"window {name!r} to go" + (f" ({self.focus_report(left[0])})" if left else "")
+        wait_until(lambda: not self.windows(name), what=report)
 
     def client_geometry(self, window):
         """(left, top, width, height) of a window's client area on the screen."""
@@ -218,13 +221,20 @@ class Desktop:
         """The window that the X server sends the keys to."""
         return self.run("xdotool", "getwindowfocus", check=False).stdout.strip()
 
+    def focus_report(self, window):
+        """Where the window manager and the X server put the focus, and what the window says
+        of its state and last user time, for failure messages."""
+        properties = self.run("xprop", "-id", window, "_NET_WM_STATE", "_NET_WM_USER_TIME",
+                              "WM_HINTS", check=False).stdout.split("\n")
+        return (f"{self.window_manager_state()}, active: {self.active_window() or 'none'}, "
+                f"focused: {self.focused_window() or 'none'}; {window}: "
+                + "; ".join(line.strip() for line in properties if line.strip()))
+
     def wait_active(self, window, what):
         """Waits until the window manager has made the window the active one and the X server
         sends it the keys: only then is a key sent next sure to reach it."""
         wait_until(lambda: self.active_window() == window and self.focused_window() == window,
-                   what=lambda: f"{what} active ({self.window_manager_state()}, active: "
-                                f"{self.active_window() or 'none'}, focused: "
-                                f"{self.focused_window() or 'none'})")
+                   what=lambda: f"{what} active ({self.focus_report(window)})")
 
     def open_from_help_menu(self, letter, title):
         """Opens a window from the Hilfe menu with the keyboard and waits until it has the keys."""

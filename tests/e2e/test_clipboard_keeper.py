@@ -319,8 +319,7 @@ class EveryEndHandsOver(unittest.TestCase):
         self.addCleanup(self.leave_nothing_behind, desktop)
         window = desktop.wait_window("Kesta-SMS")
         wait_until(lambda: desktop.active_window() == window,
-                   what=lambda: f"the main window active ({desktop.window_manager_state()}, "
-                                f"active: {desktop.active_window() or 'none'})")
+                   what=lambda: f"the main window active ({desktop.focus_report(window)})")
         return program, extra_read
 
     def copy_from_the_keyboard_menu(self, desktop, text):

@@ -251,10 +251,6 @@ class KWin(Compositor):
         binary = os.path.join(self.home, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
         os.chmod(binary, 0o755)
-        with open(os.path.join(self.home, "probe.js"), "w") as probe:
-            probe.write('print("active: " + (workspace.activeClient ? '
-                        'workspace.activeClient.caption : ""));\n')
-        os.chmod(os.path.join(self.home, "probe.js"), 0o644)
         # The client that KWin starts tells the test its X display and its session bus, once the
         # display lets the test's user (root) in as well.
         started = os.path.join(self.home, "started.sh")
@@ -287,8 +283,12 @@ class KWin(Compositor):
         wait_until(lambda: self.written("bus"), what="KWin's session")
         subprocess.run(["xdotool", "mousemove", "512", "384"], env=self.outer, check=True)
 
-    def focused(self, title="Kesta-SMS"):
-        """Asks KWin's scripting for the active window's caption, printed into its log."""
+    def script(self, source):
+        """Runs a script in KWin's scripting; gives what it printed into KWin's log."""
+        path = os.path.join(self.home, "probe.js")
+        with open(path, "w") as probe:
+            probe.write(source)
+        os.chmod(path, 0o644)
         bus = dict(self.base, DBUS_SESSION_BUS_ADDRESS=self.written("bus"))
         def call(*arguments):
             return subprocess.run([*self.prefix, "dbus-send", "--session", "--print-reply",
@@ -296,13 +296,33 @@ class KWin(Compositor):
                                   env=bus, capture_output=True, text=True, timeout=15).stdout
         before = os.path.getsize(self.log)
         loaded = call("/Scripting", "org.kde.kwin.Scripting.loadScript",
-                      f"string:{self.home}/probe.js", "string:probe").split()
+                      f"string:{path}", "string:probe").split()
         if loaded and loaded[-1].isdigit():
             call(f"/{loaded[-1]}", "org.kde.kwin.Script.run")
         call("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:probe")
         with open(self.log, errors="replace") as log:
             log.seek(before)
-            return f"active: {title}" in log.read()
+            return log.read()
+
+    def focused(self, title="Kesta-SMS"):
+        """Asks KWin's scripting for the active window's caption."""
+        return f"active: {title}" in self.script(
+            'print("active: " + (workspace.activeClient ? workspace.activeClient.caption : ""));')
+
+    def click_main_window(self):
+        """Clicks the main window where it shows only its background, below the character
+        count, as a user clicks a window whose keys have gone astray."""
+        # Breeze draws a title bar above the window and no border below it.
+        printed = self.script(
+            'workspace.clientList().forEach(function (c) { if (c.caption == "Kesta-SMS") '
+            'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
+            'c.frameGeometry.width + " " + c.frameGeometry.height); });')
+        found = re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", printed)
+        if not found:
+            return
+        left, top, width, height = map(int, found.groups())
+        subprocess.run(["xdotool", "mousemove", str(left + width * 2 // 3),
+                        str(top + height - 6), "click", "1"], env=self.outer, check=True)
 
     def keys(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.outer, timeout=30)
@@ -400,14 +420,24 @@ class KeyboardFocus:
         entered = events.count(("enter", main))
         return entered, events[-1] == ("enter", main)
 
-    def wait_back_on_main_window(self, entered_before):
+    def wait_back_on_main_window(self, entered_before, click_window=None):
         """Waits until the keys come to the main window again after a menu of it had them: a
         compositor may take a moment after the menu has closed, and drops the keys it gets
-        meanwhile."""
-        wait_until(lambda: self.returns_to_main_window()[0] > entered_before
-                   and self.returns_to_main_window()[1],
-                   what=lambda: f"the keys back on the main window (keyboard events: "
-                                f"{self.events()[-4:]})")
+        meanwhile. Busy KWin sometimes leaves the keys with nobody instead, when the program's
+        request to activate its window (Qt makes one as the menu closes) crosses the closing
+        popup; a user then clicks the window, and so does `click_window` if the keys have not
+        come back within five seconds."""
+        def back():
+            entered, now = self.returns_to_main_window()
+            return entered > entered_before and now
+        what = lambda: f"the keys back on the main window (keyboard events: {self.events()[-4:]})"
+        if click_window:
+            try:
+                wait_until(back, timeout=5, what=what)
+                return
+            except AssertionError:
+                click_window()
+        wait_until(back, what=what)
 
 
 class WaylandClipboardTestCase(unittest.TestCase):
@@ -468,7 +498,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         entered = focus.returns_to_main_window()[0] if focus else 0
         self.keys(*keys)
         if focus:
-            focus.wait_back_on_main_window(entered)
+            focus.wait_back_on_main_window(entered, self.compositor.click_main_window)
 
     def copy_with_the_menu_and_end(self, program, text):
         """Types the text, copies it from the keyboard menu, notes the types the clipboard
