@@ -89,6 +89,7 @@ class Desktop:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         self.window_manager_process = self.spawn(WINDOW_MANAGERS[window_manager])
         wait_until(self._window_manager_running, what=f"the window manager {window_manager}")
+        self._wait_window_manager_settled()
 
     def _map_extra_keysyms(self):
         """Gives every keysym of EXTRA_KEYSYMS one of the last spare key codes; the first spare
@@ -110,6 +111,25 @@ class Desktop:
         check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
                          check=False).stdout
         return "window id" in check and "_NET_FRAME_EXTENTS" in check
+
+    def _wait_window_manager_settled(self):
+        """Shows a first window and waits until the window manager has activated it and seen it
+        go. A window manager announces itself before it has finished starting; xfwm4 under load
+        then gave the focus to a window of its own after the program's first window had
+        appeared, which never became active."""
+        probe = self.spawn(["xmessage", "-title", "vivuradu-probe", "probe"])
+        window = self.wait_window("vivuradu-probe")
+        self.wait_active(window, "a first window")
+        probe.terminate()
+        probe.wait()
+        self.wait_no_window("vivuradu-probe")
+        wait_until(lambda: int(window) not in self.client_list(),
+                   what="the window manager to let the first window go")
+
+    def client_list(self):
+        """The windows that the window manager manages (_NET_CLIENT_LIST)."""
+        listed = self.run("xprop", "-root", "_NET_CLIENT_LIST", check=False).stdout
+        return [int(word.strip(","), 16) for word in listed.split() if word.startswith("0x")]
 
     def spawn(self, command, **options):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
