@@ -113,18 +113,39 @@ class Desktop:
         return "window id" in check and "_NET_FRAME_EXTENTS" in check
 
     def _wait_window_manager_settled(self):
-        """Shows a first window and waits until the window manager has activated it and seen it
-        go. A window manager announces itself before it has finished starting; xfwm4 under load
-        then gave the focus to a window of its own after the program's first window had
-        appeared, which never became active."""
-        probe = self.spawn(["xmessage", "-title", "vivuradu-probe", "probe"])
-        window = self.wait_window("vivuradu-probe")
-        self.wait_active(window, "a first window")
-        probe.terminate()
-        probe.wait()
-        self.wait_no_window("vivuradu-probe")
-        wait_until(lambda: int(window) not in self.client_list(),
-                   what="the window manager to let the first window go")
+        """Waits until the window manager has finished starting. It announces itself before, and
+        a window it takes on while still starting (openbox, xfwm4) never becomes active: such a
+        first window of the program's failed its tests. A window of the test's shows it: once
+        the window manager activates one, it has started; one that stays inactive for a while
+        is let go, and another one shown."""
+        from Xlib import X, Xutil, display
+        connection = display.Display(self.env["DISPLAY"])
+        screen = connection.screen()
+        deadline = time.monotonic() + TIMEOUT
+        try:
+            while True:
+                probe = screen.root.create_window(0, 0, 120, 40, 0, screen.root_depth,
+                                                  X.InputOutput, X.CopyFromParent,
+                                                  background_pixel=screen.white_pixel)
+                probe.set_wm_name("vivuradu-probe")
+                probe.set_wm_hints(flags=Xutil.InputHint, input=1)
+                probe.map()
+                connection.flush()
+                try:
+                    self.wait_active(str(probe.id), "a first window", timeout=2)
+                    activated = True
+                except AssertionError:
+                    if time.monotonic() > deadline:
+                        raise
+                    activated = False
+                probe.destroy()
+                connection.flush()
+                wait_until(lambda: probe.id not in self.client_list(),
+                           what="the window manager to let the first window go")
+                if activated:
+                    return
+        finally:
+            connection.close()
 
     def client_list(self):
         """The windows that the window manager manages (_NET_CLIENT_LIST)."""
@@ -250,10 +271,11 @@ class Desktop:
                 f"focused: {self.focused_window() or 'none'}; {window}: "
                 + "; ".join(line.strip() for line in properties if line.strip()))
 
-    def wait_active(self, window, what):
+    def wait_active(self, window, what, timeout=TIMEOUT):
         """Waits until the window manager has made the window the active one and the X server
         sends it the keys: only then is a key sent next sure to reach it."""
         wait_until(lambda: self.active_window() == window and self.focused_window() == window,
+                   timeout=timeout,
                    what=lambda: f"{what} active ({self.focus_report(window)})")
 
     def open_from_help_menu(self, letter, title):

@@ -71,7 +71,10 @@ class Placement(unittest.TestCase):
         self.close_window(window, "Über...", main_window)
 
     def close_window(self, window, title, main_window):
-        self.desktop.key("alt+F4")
+        # With its OK button, which has the keys: a window manager under load (xfwm4, metacity,
+        # openbox) now and then let a request to close a window that had just become active
+        # pass, Alt+F4 and the close button's request alike.
+        self.desktop.key("space")
         self.desktop.wait_no_window(title)
         wait_until(lambda: self.desktop.active_window() == main_window,
                    what="the main window active again")
