@@ -37,7 +37,9 @@ def read_clipboard(env, target="UTF8_STRING"):
         return None
     if out.returncode != 0:
         return None
-    return out.stdout if target == "STRING" else out.stdout.decode()
+    # Bytes that are not UTF-8 show as replacement characters, so that a wait for the text
+    # tells what it found instead of ending in a decoding error.
+    return out.stdout if target == "STRING" else out.stdout.decode(errors="replace")
 
 
 # Targets whose answer differs between any two owners by nature: the time an owner took the
@@ -386,7 +388,8 @@ class EveryEndHandsOver(unittest.TestCase):
         keepers = wait_until(lambda: keeper_pids(display), what="the keeper")
         self.assertEqual(len(keepers), 1)
         wait_until(lambda: read_clipboard(desktop.env) == text,
-                   what="the text after the program ended")
+                   what=lambda: f"the text after the program ended (the clipboard holds "
+                                f"{read_clipboard(desktop.env)!r})")
         self.assertLessEqual(set(offered) - OWN_TARGETS, set(clipboard_targets(desktop.env)))
         self.assertEqual(clipboard_formats(desktop.env, asked), before)
         self.assertEqual(clipboard_formats(desktop.env, ["text/plain;charset=utf-8"])

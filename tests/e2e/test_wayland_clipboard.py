@@ -313,13 +313,11 @@ class KWin(Compositor):
         """Clicks the main window where it shows only its background, below the character
         count, as a user clicks a window whose keys have gone astray."""
         # Breeze draws a title bar above the window and no border below it.
-        printed = self.script(
+        found = wait_until(lambda: re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", self.script(
             'workspace.clientList().forEach(function (c) { if (c.caption == "Kesta-SMS") '
             'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
-            'c.frameGeometry.width + " " + c.frameGeometry.height); });')
-        found = re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", printed)
-        if not found:
-            return
+            'c.frameGeometry.width + " " + c.frameGeometry.height); });')),
+            what="the main window's frame, as KWin tells it")
         left, top, width, height = map(int, found.groups())
         subprocess.run(["xdotool", "mousemove", str(left + width * 2 // 3),
                         str(top + height - 6), "click", "1"], env=self.outer, check=True)
@@ -420,6 +418,21 @@ class KeyboardFocus:
         entered = events.count(("enter", main))
         return entered, events[-1] == ("enter", main)
 
+    def popups_entered(self):
+        """How often the keys have gone to another surface than the main window's so far."""
+        events = self.events()
+        return sum(1 for kind, surface in events if kind == "enter" and surface != events[0][1])
+
+    def wait_on_popup(self, entered_before):
+        """Waits until the keys go to a menu's popup that opened after `entered_before` popups
+        had had them: a key sent while they are on their way there is lost."""
+        def there():
+            events = self.events()
+            return (self.popups_entered() > entered_before and events[-1][0] == "enter"
+                    and events[-1][1] != events[0][1])
+        wait_until(there, what=lambda: f"the keys on the menu (keyboard events: "
+                                       f"{self.events()[-4:]})")
+
     def wait_back_on_main_window(self, entered_before, click_window=None):
         """Waits until the keys come to the main window again after a menu of it had them: a
         compositor may take a moment after the menu has closed, and drops the keys it gets
@@ -491,13 +504,20 @@ class WaylandClipboardTestCase(unittest.TestCase):
                 what="the main window with the X input focus")
         return program
 
-    def menu_command(self, *keys):
-        """Chooses a command from the keyboard menu; once it returns, a native program on a
-        compositor whose popups take the keyboard has the keys on its main window again."""
+    def menu_command(self, menu, item, back=True):
+        """Opens a menu with its key (such as "alt+b") and chooses the item with its key. On a
+        compositor whose popups take the keyboard, the item's key waits until the menu has the
+        keys, and with `back` the command returns once the main window has them again."""
         focus = self.keyboard_focus
-        entered = focus.returns_to_main_window()[0] if focus else 0
-        self.keys(*keys)
-        if focus:
+        if not focus:
+            self.keys(menu, item)
+            return
+        entered = focus.returns_to_main_window()[0]
+        popups = focus.popups_entered()
+        self.keys(menu)
+        focus.wait_on_popup(popups)
+        self.keys(item)
+        if back:
             focus.wait_back_on_main_window(entered, self.compositor.click_main_window)
 
     def copy_with_the_menu_and_end(self, program, text):
@@ -510,7 +530,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste()!r}: "
                                 f"{self.compositor.paste_trouble!r})")
         offered = self.compositor.types()
-        self.keys("alt+d", "e")
+        self.menu_command("alt+d", "e", back=False)
         self.assertEqual(program.wait(15), 0)
         return offered
 
