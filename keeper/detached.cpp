@@ -47,9 +47,8 @@ bool spawn(const std::string &program, const std::vector<std::string> &arguments
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
     const bool started =
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+        posix_spawn(nullptr, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started;

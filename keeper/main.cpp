@@ -45,7 +45,7 @@ using KeeperProtocol::MaxTextBytes;
 constexpr std::chrono::seconds ManagerWait{10};
 
 // How long the keeper waits for the Wayland keeper to tell whether it holds the clipboard.
-constexpr std::chrono::milliseconds WaylandKeeperWait{10000};
+constexpr std::chrono::seconds WaylandKeeperWait{10};
 
 // A MULTIPLE request names at most this many pairs of target and property; no requestor asks
 // for more than a handful.
@@ -232,8 +232,8 @@ bool waylandKeeperHolds(std::string_view text)
     ::close(report[1]);
     pollfd answer{report[0], POLLIN, 0};
     char held = 0;
-    const bool holds = started &&
-                       ::poll(&answer, 1, static_cast<int>(WaylandKeeperWait.count())) > 0 &&
+    const std::chrono::milliseconds bound = WaylandKeeperWait;
+    const bool holds = started && ::poll(&answer, 1, static_cast<int>(bound.count())) > 0 &&
                        ::read(report[0], &held, 1) == 1;
     ::close(report[0]);
     return holds;
