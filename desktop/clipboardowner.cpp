@@ -3,12 +3,18 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <memory>
 
 namespace {
+
+// How long after an offer a cancellation counts as the compositor's refusal of it: the
+// compositor answers at once, within a round trip.
+constexpr std::chrono::seconds RefusalTime{1};
 
 std::unique_ptr<QMimeData> copyOf(const QMimeData &data)
 {
@@ -20,17 +26,21 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData &data)
 
 // Data on its way to the clipboard of a Wayland compositor; a child of the window, so that it
 // goes with it. The data is offered once Qt reports the window focused, at once if it is. KWin's
-// own focus may arrive a moment after Qt's: it then refuses the data by cancelling it, and tells
-// its selection as its focus arrives; the data is offered once more then. The data is taken as
-// accepted when the clipboard tells a change while the data is still owned and the window
-// focused: Qt tells a change of its own, with the data still owned, when its windows lose the
-// focus, as when a menu's popup closes before the compositor has answered.
+// own focus may arrive a moment after Qt's: it then refuses the data by cancelling it at once,
+// and tells its selection as its focus arrives; the data is offered once more then, and as often
+// as it is refused. A cancellation later than that is another program's copy, which stands. Qt's
+// own reports of a change (it makes one when it finds none of its windows active) say nothing
+// about the compositor's answer; one that comes before KWin's focus merely brings the next offer
+// forward, which KWin refuses in turn.
 class WaitingClipboard : public QObject {
 public:
     WaitingClipboard(QWindow *window, QMimeData *waiting)
         : QObject(window)
         , data(waiting)
     {
+        answer.setSingleShot(true);
+        answer.setInterval(RefusalTime);
+        connect(&answer, &QTimer::timeout, this, &WaitingClipboard::finish);
         if (QGuiApplication::focusWindow() == window) {
             offer();
             return;
@@ -45,20 +55,21 @@ private:
     void offer()
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
+        disconnect(clipboard, nullptr, this, nullptr);
         again = copyOf(*data);
         clipboard->setMimeData(data.release());
-        // Connected after the offer, so that only the compositor's answers call it: the data
-        // told back as the selection, or cancelled.
+        // Connected after the offer, so that Qt's report of the offer itself does not call it.
         connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
             if (refused) {
-                finish();
-                clipboard->setMimeData(again.release());
+                refused = false;
+                data = std::move(again);
+                offer();
             } else if (!clipboard->ownsClipboard()) {
                 refused = true;
-            } else if (QGuiApplication::focusWindow() == parent()) {
-                finish();
+                answer.stop();
             }
         });
+        answer.start();
     }
 
     void finish()
@@ -70,6 +81,8 @@ private:
     std::unique_ptr<QMimeData> data;
     std::unique_ptr<QMimeData> again;
     bool refused = false;
+    // Runs from each offer until the compositor may have refused it.
+    QTimer answer;
 };
 
 } // namespace

@@ -16,6 +16,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -395,61 +396,94 @@ class Mutter(Compositor):
 
 
 class KeyboardFocus:
-    """Which of a Wayland program's surfaces the compositor sends the keys to, read from the
-    program's protocol log (WAYLAND_DEBUG): the keyboard's enter and leave events in turn. The
-    main window's surface is the first one entered."""
+    """Where a Wayland program's keys go, read from its protocol log (WAYLAND_DEBUG): the
+    keyboard's enter and leave events, and the menu popups the program opens and the compositor
+    lets go. The main window's surface is the first one entered.
 
-    EVENT = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(\d+, (?:wl_surface@(\d+)|nil)")
+    Qt hands every key to an open menu, whichever of the program's surfaces the compositor sends
+    it to; the compositor moves the keys between surfaces in one step. A key is lost only when
+    it reaches the program before the menu is open, or reaches no surface at all: KWin gives the
+    keys back to the main window some time after a popup that had them has gone."""
+
+    LINE = re.compile(r"(?P<enter>wl_keyboard@\d+\.(?:enter|leave)\(\d+, (?:wl_surface@\d+|nil))"
+                      r"|-> xdg_surface@\d+\.get_popup\(new id xdg_popup@(?P<opened>\d+)"
+                      r"|wl_display@1\.delete_id\((?P<deleted>\d+)\)")
+    EVENT = re.compile(r"\.(enter|leave)\(\d+, (?:wl_surface@(\d+)|nil)")
+
+    class State:
+        def __init__(self):
+            self.events = []          # keyboard (enter or leave, surface id)
+            self.main = None          # the main window's surface
+            self.main_entered = 0     # how often the keys have come to the main window
+            self.popups = 0           # how many popups the program has opened
+            self.popup = None         # the newest popup's id while the compositor holds it
+            self.popup_had_keys = False
+
+        @property
+        def on_main_window(self):
+            return bool(self.events) and self.events[-1] == ("enter", self.main)
 
     def __init__(self, log):
         self.log = log
 
-    def events(self):
+    def state(self):
+        state = self.State()
         with open(self.log, errors="replace") as log:
-            return self.EVENT.findall(log.read())
+            for line in log:
+                found = self.LINE.search(line)
+                if not found:
+                    continue
+                if found["enter"]:
+                    event = self.EVENT.search(found["enter"]).groups()
+                    state.events.append(event)
+                    if state.main is None:
+                        state.main = event[1]
+                    if event == ("enter", state.main):
+                        state.main_entered += 1
+                    elif event[0] == "enter" and state.popup:
+                        state.popup_had_keys = True
+                elif found["opened"]:
+                    state.popups += 1
+                    state.popup, state.popup_had_keys = found["opened"], False
+                elif found["deleted"] == state.popup:
+                    state.popup = None
+        return state
 
-    def returns_to_main_window(self):
-        """How often the keys have come to the main window so far, and whether they go there
-        now."""
-        events = self.events()
-        if not events:
-            return 0, False
-        main = events[0][1]
-        entered = events.count(("enter", main))
-        return entered, events[-1] == ("enter", main)
+    def describe(self):
+        state = self.state()
+        return (f"keyboard events {state.events[-4:]}, {state.popups} popups opened, "
+                f"popup {state.popup or 'none'} held, the last one had the keys: "
+                f"{state.popup_had_keys}")
 
-    def popups_entered(self):
-        """How often the keys have gone to another surface than the main window's so far."""
-        events = self.events()
-        return sum(1 for kind, surface in events if kind == "enter" and surface != events[0][1])
+    def wait_on_main_window(self):
+        """Waits until the compositor has given the main window the keys."""
+        wait_until(lambda: self.state().on_main_window,
+                   what=lambda: f"the keys on the main window ({self.describe()})")
 
-    def wait_on_popup(self, entered_before):
-        """Waits until the keys go to a menu's popup that opened after `entered_before` popups
-        had had them: a key sent while they are on their way there is lost."""
-        def there():
-            events = self.events()
-            return (self.popups_entered() > entered_before and events[-1][0] == "enter"
-                    and events[-1][1] != events[0][1])
-        wait_until(there, what=lambda: f"the keys on the menu (keyboard events: "
-                                       f"{self.events()[-4:]})")
+    def wait_menu_open(self, before):
+        """Waits until the program has opened a menu's popup after the state `before`: from
+        then on its keys go to the menu."""
+        wait_until(lambda: self.state().popups > before.popups,
+                   what=lambda: f"the menu open ({self.describe()})")
 
-    def wait_back_on_main_window(self, entered_before, click_window=None):
-        """Waits until the keys come to the main window again after a menu of it had them: a
-        compositor may take a moment after the menu has closed, and drops the keys it gets
-        meanwhile. Busy KWin sometimes leaves the keys with nobody instead, when the program's
-        request to activate its window (Qt makes one as the menu closes) crosses the closing
-        popup; a user then clicks the window, and so does `click_window` if the keys have not
-        come back within five seconds."""
+    def wait_back_on_main_window(self, before, click_window):
+        """Waits until the keys go to the main window again after a menu opened after `before`
+        has closed: the compositor has let the popup go, and if the popup had had the keys,
+        they have come back since. Busy KWin sometimes leaves the keys with nobody instead, when
+        the program's request to activate its window (Qt makes one as the menu closes) crosses
+        the closing popup; a user then clicks the window, and so does `click_window` if the keys
+        have not come back within five seconds."""
         def back():
-            entered, now = self.returns_to_main_window()
-            return entered > entered_before and now
-        what = lambda: f"the keys back on the main window (keyboard events: {self.events()[-4:]})"
-        if click_window:
-            try:
-                wait_until(back, timeout=5, what=what)
-                return
-            except AssertionError:
-                click_window()
+            state = self.state()
+            return (state.popups > before.popups and state.popup is None
+                    and state.on_main_window
+                    and (not state.popup_had_keys or state.main_entered > before.main_entered))
+        what = lambda: f"the keys back on the main window ({self.describe()})"
+        try:
+            wait_until(back, timeout=5, what=what)
+            return
+        except AssertionError:
+            click_window()
         wait_until(back, what=what)
 
 
@@ -496,7 +530,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         wait_until(self.compositor.focused, what="the main window with the focus")
         if native:
             self.keyboard_focus = KeyboardFocus(log_path)
-            self.keyboard_focus.wait_back_on_main_window(0)
+            self.keyboard_focus.wait_on_main_window()
         if self.x_env:
             wait_until(lambda: subprocess.run(
                 ["xdotool", "getwindowfocus", "getwindowname"], env=self.x_env,
@@ -504,27 +538,35 @@ class WaylandClipboardTestCase(unittest.TestCase):
                 what="the main window with the X input focus")
         return program
 
-    def menu_command(self, menu, item, back=True):
+    def menu_command(self, menu, item, back=True, busy=None):
         """Opens a menu with its key (such as "alt+b") and chooses the item with its key. On a
-        compositor whose popups take the keyboard, the item's key waits until the menu has the
-        keys, and with `back` the command returns once the main window has them again."""
+        compositor whose popups take the keyboard, the item's key waits until the menu is open,
+        and with `back` the command returns once the main window has the keys again. With the
+        process `busy`, the menu's key reaches the program while it is stopped, as keys reach a
+        busy program: pressed and released at once."""
         focus = self.keyboard_focus
         if not focus:
             self.keys(menu, item)
             return
-        entered = focus.returns_to_main_window()[0]
-        popups = focus.popups_entered()
-        self.keys(menu)
-        focus.wait_on_popup(popups)
+        before = focus.state()
+        if busy:
+            busy.send_signal(signal.SIGSTOP)
+        try:
+            self.keys(menu)
+        finally:
+            if busy:
+                busy.send_signal(signal.SIGCONT)
+        focus.wait_menu_open(before)
         self.keys(item)
         if back:
-            focus.wait_back_on_main_window(entered, self.compositor.click_main_window)
+            focus.wait_back_on_main_window(before, self.compositor.click_main_window)
 
-    def copy_with_the_menu_and_end(self, program, text):
-        """Types the text, copies it from the keyboard menu, notes the types the clipboard
-        offers and ends the program with B&eenden. Returns those types."""
+    def copy_with_the_menu_and_end(self, program, text, busy=False):
+        """Types the text, copies it from the keyboard menu (opened while the program is busy
+        with `busy`), notes the types the clipboard offers and ends the program with B&eenden.
+        Returns those types."""
         self.type(text)
-        self.menu_command("alt+b", "k")
+        self.menu_command("alt+b", "k", busy=program if busy else None)
         wait_until(lambda: self.compositor.paste() == text.encode(),
                    what=lambda: f"the copied text (the clipboard holds "
                                 f"{self.compositor.paste()!r}: "
@@ -635,7 +677,9 @@ class OnKWin(WaylandClipboardTestCase):
         # KWin reads the keys of its window with a keymap of its own, in which xdotool's
         # stand-ins for characters beyond the keyboard's mean nothing: plain letters only.
         text = "Gruesse aus KWin"
-        offered = self.copy_with_the_menu_and_end(program, text)
+        # A busy program reads KWin's refusal of the copy (the keys are still on their way back
+        # from the closing menu) after a clipboard change that Qt reports by itself.
+        offered = self.copy_with_the_menu_and_end(program, text, busy=True)
         self.check_kept_until_another_program_copies(text, offered)
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
