@@ -36,7 +36,7 @@ TApplication::TApplication(int &argc, char **argv)
         installTranslator(translator);
 
     setStyle(new HintTimingStyle);
-    setWindowIcon(QIcon(QStringLiteral(":/mainicon.ico")));
+    setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Draws every picture Kesta-SMS shows: the toolbar button bitmaps (*1.bmp), the
-OK-button glyphs (helpok.bmp, aboutok.bmp), the window icon (mainicon.ico), the
-About picture (about.jpg) and the desktop icons (icons/vivuradu.svg and
-icons/hicolor/*/apps/vivuradu.png).
+OK-button glyphs (helpok.bmp, aboutok.bmp), the About picture (about.jpg) and the
+desktop icons (icons/vivuradu.svg and icons/hicolor/*/apps/vivuradu.png), whose
+32 x 32 picture is the window icon too.
 
 Run it from the repository root when a picture has to change:
 
@@ -140,31 +140,6 @@ def write_bmp(name, img, bits, transparent, palette=None):
     data = (b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
             + _info_header(w, h, bits, len(pixels), len(palette) if palette else 0)
             + pal + pixels)
-    _write(name, data)
-
-
-def write_ico(name, img):
-    """Writes a 32x32 icon with 16 colours of the standard palette and an AND mask.
-
-    img is RGBA; fully transparent pixels become transparent in the mask."""
-    w, h = img.size
-    opaque = Image.new("RGB", img.size, BLACK)
-    mask = Image.new("L", img.size, 0)
-    src = img.load()
-    for y in range(h):
-        for x in range(w):
-            r, g, b, a = src[x, y]
-            if a:
-                opaque.putpixel((x, y), (r, g, b))
-            else:
-                mask.putpixel((x, y), 1)
-    xor = _rows_bottom_up(opaque, 4, _palette_lookup(opaque, VGA16))
-    andm = _rows_bottom_up(mask, 1, lambda v: v)
-    body = (_info_header(w, 2 * h, 4, len(xor) + len(andm), 0)
-            + _palette_bytes(VGA16) + xor + andm)
-    data = (struct.pack("<HHH", 0, 1, 1)
-            + struct.pack("<BBBBHHII", w, h, 16, 0, 1, 4, len(body), 6 + 16)
-            + body)
     _write(name, data)
 
 
@@ -744,7 +719,6 @@ def main():
     write_bmp("helpok.bmp", helpok(), 4, PURPLE, VGA16)
     write_bmp("aboutok.bmp", aboutok(), 4, OLIVE, VGA16)
     icon = mainicon()
-    write_ico("mainicon.ico", icon)
     shapes = icon_shapes()
     _write("icons/vivuradu.svg", icon_svg(shapes))
     write_png("icons/hicolor/16x16/apps/vivuradu.png", icon16())

@@ -1,4 +1,4 @@
-// Checks the pictures compiled into the program (resources/*.bmp, *.ico, *.jpg): the
+// Checks the pictures compiled into the program (resources/*.bmp, *.jpg and the window icon): the
 // properties the code and the button faces rely on (sizes, the transparent colour, the icon's
 // mask) and that a careless redraw of a picture would silently break. Their file formats are
 // resources/draw.py's to get right: it writes them.
@@ -127,7 +127,7 @@ void tst_Pictures::okGlyphs()
 
 void tst_Pictures::windowIcon()
 {
-    const QImage image(QStringLiteral(":/mainicon.ico"));
+    const QImage image(QStringLiteral(":/mainicon.png"));
     QCOMPARE(image.size(), QSize(32, 32));
     QVERIFY(image.hasAlphaChannel());
     // Every pixel is either fully transparent or opaque: the icon has a mask, no soft edges.
