@@ -2,6 +2,7 @@
 
 #include "desktop/frameextents.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -17,6 +19,36 @@ QSize sizeOf(const QMargins &frame)
 {
     return {frame.left() + frame.right(), frame.top() + frame.bottom()};
 }
+
+// Calls `then` from the event loop once the first of the program's windows has been exposed,
+// that is, is on the screen and painted.
+class WhenOnScreen : public QObject {
+public:
+    WhenOnScreen(QObject *parent, std::function<void()> then)
+        : QObject(parent)
+        , then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    ~WhenOnScreen() override { qApp->removeEventFilter(this); }
+
+    WhenOnScreen(const WhenOnScreen &) = delete;
+    WhenOnScreen &operator=(const WhenOnScreen &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow *>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, then);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then;
+};
 
 // Places one window when it is first shown, by the frame known then, and again when the window
 // manager first tells a frame where it had told none, and each time it tells another while the
@@ -36,7 +68,7 @@ public:
         if (request == FrameRequest::AtOnce)
             requestFrame();
         else
-            QTimer::singleShot(0, this, &FirstShowPlacement::requestFrame);
+            waiting = new WhenOnScreen(this, [this] { requestFrame(); });
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -45,6 +77,10 @@ public:
             // Mapping follows; the window manager's answer to the request is there by now
             // unless it does not answer such requests.
             window->removeEventFilter(this);
+            // Shown before the request: showing makes the native window, and the frame arrives
+            // as the window manager sets it.
+            delete waiting;
+            waiting = nullptr;
             QWindow *native = window->windowHandle();
             const std::optional<QMargins> known = FrameExtents::told(native);
             frameKnown = known.has_value();
@@ -102,6 +138,7 @@ private:
     QSize shownSize;
     QPoint placedAt;
     std::unique_ptr<FrameWatch> watch;
+    WhenOnScreen *waiting = nullptr;
 };
 
 } // namespace

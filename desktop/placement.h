@@ -16,9 +16,9 @@ class QWidget;
 QPoint centredPosition(const QRect &desktop, const QSize &outerSize);
 
 // When a window's native window is made and the window manager asked for its frame: at once,
-// for the window that start-up shows; once the event loop runs, for windows shown later, so
-// that start-up does not spend time on them.
-enum class FrameRequest { AtOnce, OnceRunning };
+// for the window that start-up shows; once the program's first window is on the screen, for
+// windows shown later, so that start-up spends no time on them.
+enum class FrameRequest { AtOnce, OnceOnScreen };
 
 // Places `window` the first time it is shown, before it is mapped: centred by its outer size
 // and, where `outerSize` is given, with the client area that leaves inside the frame; otherwise

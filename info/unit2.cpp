@@ -41,7 +41,7 @@ TAbout::TAbout(QWidget *parent)
     colours.setColor(QPalette::Window, Background);
     setPalette(colours);
     setAutoFillBackground(true);
-    placeWhenFirstShown(this, std::nullopt, FrameRequest::OnceRunning);
+    placeWhenFirstShown(this, std::nullopt, FrameRequest::OnceOnScreen);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -55,7 +55,7 @@ Thelp::Thelp(QWidget *parent)
     setFont(windowFont(11));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(FallbackClientSize);
-    placeWhenFirstShown(this, OuterSize, FrameRequest::OnceRunning);
+    placeWhenFirstShown(this, OuterSize, FrameRequest::OnceOnScreen);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setFrameShape(QFrame::NoFrame);
