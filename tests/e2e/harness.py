@@ -53,6 +53,27 @@ def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def wait_ended(process, timeout=TIMEOUT):
+    """The exit code of `process` once it has ended. One that does not end within the timeout
+    fails the test with the stacks of its threads, which show where it hangs."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"the program did not end; its threads:\n{stacks(process.pid)}")
+
+
+def stacks(pid):
+    """The call stacks of a running process's threads, as gdb reads them."""
+    try:
+        read = subprocess.run(["gdb", "--batch", "--nx", "-p", str(pid),
+                               "-ex", "thread apply all backtrace"],
+                              capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as trouble:
+        return f"(not read: {trouble})"
+    return "\n".join(line for line in read.stdout.splitlines()
+                     if line.startswith(("Thread ", "#"))) or read.stderr
+
+
 class Desktop:
     """An X display with a window manager, a keyboard layout and the accessibility bus."""
 
@@ -420,10 +441,7 @@ class Program:
                    what=f"the counter to show {expected!r} (it shows {self.counter()!r})")
 
     def wait_exit(self, timeout=TIMEOUT):
-        try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end")
+        code = wait_ended(self.process, timeout)
         self._wait_windows_gone()
         return code
 

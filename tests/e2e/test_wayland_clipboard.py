@@ -21,7 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, processes_of, wait_until
+from harness import PROGRAM, processes_of, wait_ended, wait_until
 
 # The keepers lie next to the program in the build tree, where the program looks for them first.
 WAYLAND_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper-wayland")
@@ -573,7 +573,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste_trouble!r})")
         offered = self.compositor.types()
         self.menu_command("alt+d", "e", back=False)
-        self.assertEqual(program.wait(15), 0)
+        self.assertEqual(wait_ended(program), 0)
         return offered
 
     def assert_pastes_as_before(self, text, offered):
