@@ -132,6 +132,7 @@ private Q_SLOTS:
     void helpEndedBy_data();
     void helpEndedBy();
     void helpIsIndependentTopLevelWindow();
+    void infoWindowsMadeNativeOnceMainWindowIsOnScreen();
     void helpFollowsMainWindowMinimised_data();
     void helpFollowsMainWindowMinimised();
 
@@ -320,6 +321,22 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
     QTRY_COMPARE(QApplication::activeWindow(), &windows.help);
     QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.help});
     QVERIFY(windows.Form1.isVisible());
+}
+
+void tst_Info::infoWindowsMadeNativeOnceMainWindowIsOnScreen()
+{
+    // Start-up spends nothing on the windows it does not show: their native windows, and the
+    // window manager's frames for them, come once the main window is on the screen.
+    Windows windows;
+    QCoreApplication::processEvents();
+    QVERIFY(!windows.help.testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!windows.About.testAttribute(Qt::WA_WState_Created));
+    windows.Form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.Form1));
+    QTRY_VERIFY(windows.help.testAttribute(Qt::WA_WState_Created));
+    QTRY_VERIFY(windows.About.testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!windows.help.isVisible());
+    QVERIFY(!windows.About.isVisible());
 }
 
 void tst_Info::helpCentredFirstThenKeptWhereLeft()
