@@ -18,6 +18,7 @@
 #include "detached.h"
 #include "latin1.h"
 #include "protocol.h"
+#include "textinput.h"
 
 #include <array>
 #include <cerrno>
@@ -26,9 +27,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -248,16 +248,9 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     const auto program = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 10));
 
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (text.size() > MaxTextBytes) {
-        std::cerr << "clipboard-keeper: the text is longer than " << MaxTextBytes << " bytes\n";
+    std::optional<std::string> text = readText("clipboard-keeper");
+    if (!text)
         return EXIT_FAILURE;
-    }
-    // The pipe's other end may be held by others still; nothing is read any more.
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0)
-        return EXIT_FAILURE;
-    ::close(nothing);
 
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connected(
         xcb_connect(nullptr, nullptr), &xcb_disconnect);
@@ -292,14 +285,14 @@ int main(int argc, char **argv)
     const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
     if (owner != program && owner != XCB_WINDOW_NONE)
         return EXIT_SUCCESS;
-    if (xwayland && waylandKeeperHolds(text))
+    if (xwayland && waylandKeeperHolds(*text))
         return EXIT_SUCCESS;
     // Should another program have set the clipboard meanwhile, the server keeps its newer choice.
     xcb_set_selection_owner(connection, window, atoms.clipboard, since);
     if (selectionOwner(connection, atoms.clipboard) != window)
         return EXIT_FAILURE;
 
-    const Keeper keeper(connection, atoms, std::move(text), since);
+    const Keeper keeper(connection, atoms, std::move(*text), since);
     // Ends on losing the clipboard, and when the connection breaks because the display went away.
     while (const auto event = reply(xcb_wait_for_event(connection))) {
         switch (event->response_type & 0x7F) {

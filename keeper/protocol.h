@@ -9,6 +9,7 @@
 //   if the Wayland keeper does not write one byte there to say that it holds the clipboard;
 // - the text comes on the keeper's standard input, UTF-8 with LF line breaks, up to the end of
 //   the input and at most MaxTextBytes: never on a command line, in the environment or in a file;
+//   once it is read, the keeper puts /dev/null in the input's place (textinput.h);
 // - the X11 keeper takes one argument, the window through which the program owns the clipboard,
 //   in decimal; the Wayland keeper takes none;
 // - a keeper offers the text in the formats the program offered while it ran, and ends as soon

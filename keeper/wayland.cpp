@@ -10,6 +10,7 @@
 #include "data-control-client-protocol.h"
 #include "latin1.h"
 #include "protocol.h"
+#include "textinput.h"
 
 #include <array>
 #include <cerrno>
@@ -17,9 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -159,12 +159,9 @@ int main()
     // A paster that closes its end early must not end the keeper.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (text.size() > MaxTextBytes) {
-        std::cerr << "clipboard-keeper-wayland: the text is longer than " << MaxTextBytes
-                  << " bytes\n";
+    std::optional<std::string> text = readText("clipboard-keeper-wayland");
+    if (!text)
         return EXIT_FAILURE;
-    }
 
     const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> connected(
         wl_display_connect(nullptr), &wl_display_disconnect);
@@ -172,8 +169,8 @@ int main()
     if (!display)
         return EXIT_FAILURE;
     Keeper keeper;
-    keeper.latin1 = latin1(text);
-    keeper.text = std::move(text);
+    keeper.latin1 = latin1(*text);
+    keeper.text = std::move(*text);
     const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(
         wl_display_get_registry(display), &wl_registry_destroy);
     wl_registry_add_listener(registry.get(), &RegistryListener, &keeper);

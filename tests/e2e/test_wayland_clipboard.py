@@ -608,7 +608,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assert_pastes_as_before(text, offered)
             # The X11 keeper has handed the text on: one keeper holds it for both.
             wait_until(lambda: not x11_keepers(), what="the X11 keeper to hand the text on")
-            self.assertEqual(len(self.wayland_keepers()), 1)
+            self.assert_one_detached_keeper()
         else:
             wait_until(lambda: self.compositor.paste() == text.encode(),
                        what="the text after the program ended")
@@ -637,9 +637,26 @@ class WaylandClipboardTestCase(unittest.TestCase):
         """The one keeper pastes the text as the program did, and ends once another program
         copies."""
         self.assert_pastes_as_before(text, offered)
-        self.assertEqual(len(self.wayland_keepers()), 1)
+        self.assert_one_detached_keeper()
         self.compositor.copy_elsewhere("von woanders")
         wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+
+    def assert_one_detached_keeper(self):
+        """One Wayland keeper holds the text, and nothing of whoever started it: standard input,
+        output and error on /dev/null, no descriptor but its connection to the compositor, and
+        a session of its own."""
+        keepers = self.wayland_keepers()
+        self.assertEqual(len(keepers), 1, "Wayland keepers")
+        folder = f"/proc/{keepers[0]}/fd"
+        open_files = lambda: {int(number): os.readlink(os.path.join(folder, number))
+                              for number in os.listdir(folder)}
+        # Under Xwayland it lets go of its report to the X11 keeper just after writing it.
+        wait_until(lambda: [open_files().get(number) for number in (0, 1, 2)] == ["/dev/null"] * 3,
+                   what=lambda: f"the keeper's standard streams on /dev/null ({open_files()})")
+        others = [target for number, target in open_files().items() if number > 2]
+        self.assertEqual(len(others), 1, f"only its connection to the compositor: {others}")
+        self.assertTrue(others[0].startswith("socket:"), others)
+        self.assertEqual(os.getsid(keepers[0]), keepers[0], "a session of its own")
 
     def wayland_keepers(self):
         socket = self.compositor.env["WAYLAND_DISPLAY"]
