@@ -38,8 +38,6 @@
 
 namespace {
 
-using KeeperProtocol::MaxTextBytes;
-
 // How long the keeper waits for the editor's window to go where a clipboard manager may take the
 // text over: longer than the editor's toolkit waits for the manager's answer (five seconds).
 constexpr std::chrono::seconds ManagerWait{10};

@@ -29,7 +29,6 @@
 
 namespace {
 
-using KeeperProtocol::MaxTextBytes;
 // How long a paste may keep the keeper waiting for room in its pipe: a reader that neither reads
 // nor closes must not keep the keeper from noticing that the clipboard has moved on.
 constexpr int WriteTimeoutMs = 5000;
