@@ -19,13 +19,29 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+struct Atoms {
+    xcb_atom_t requestExtents;
+    xcb_atom_t extents;
+};
+
+// The two names interned in one round trip, on first use: an atom keeps its value for as long as
+// the display runs, and the program talks to one display.
+const Atoms &atoms(xcb_connection_t *connection)
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, false, std::strlen(name), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static const Atoms interned = [connection] {
+        const auto intern = [connection](const char *name) {
+            return xcb_intern_atom(connection, false, std::strlen(name), name);
+        };
+        const auto value = [connection](xcb_intern_atom_cookie_t cookie) {
+            const ReplyPtr<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const xcb_intern_atom_cookie_t requestExtents = intern("_NET_REQUEST_FRAME_EXTENTS");
+        const xcb_intern_atom_cookie_t extents = intern("_NET_FRAME_EXTENTS");
+        return Atoms{value(requestExtents), value(extents)};
+    }();
+    return interned;
 }
 
 // _NET_FRAME_EXTENTS holds left, right, top, bottom in device pixels.
@@ -67,7 +83,7 @@ void request(QWindow *window)
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = id;
-    request.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = atoms(connection).requestExtents;
     // Qt's windows live on the connection's first screen.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_send_event(connection, false, root,
@@ -81,8 +97,8 @@ std::optional<QMargins> told(QWindow *window)
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return window->frameMargins();
-    return readExtents(connection, xcb_window_t(window->winId()),
-                       atom(connection, "_NET_FRAME_EXTENTS"), window->devicePixelRatio());
+    return readExtents(connection, xcb_window_t(window->winId()), atoms(connection).extents,
+                       window->devicePixelRatio());
 }
 
 } // namespace FrameExtents
@@ -94,7 +110,7 @@ FrameWatch::FrameWatch(QWindow *window, std::function<void(const QMargins &)> ch
     , extentsAtom(XCB_ATOM_NONE)
 {
     if (xcb_connection_t *connection = x11Connection()) {
-        extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
+        extentsAtom = atoms(connection).extents;
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }
