@@ -11,7 +11,9 @@
 #include "keeper/clipboardkeeper.h"
 
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -33,9 +35,14 @@ void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
 // Runs the program until its main window is closed; the exit code.
 int run(int argc, char **argv)
 {
+    // The windows' fonts need the font configuration first, and reading it takes a few
+    // milliseconds. A second thread reads it while the application object connects to the
+    // display, which leaves a core idle for most of that time; Qt then finds it read.
+    std::jthread fontConfiguration(FcInit);
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
     TApplication application(argc, argv);
     qInstallMessageHandler(qtMessageHandler);
+    fontConfiguration.join();
 
     std::unique_ptr<Windows> windows;
     try {
