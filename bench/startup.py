@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Start-up benchmark: wall time from exec to the MapNotify of the main window, as users get it
-(under a window manager, openbox), and resident memory one second later, for vivuradu and for a
-minimal Qt Widgets program with the same kinds of widgets (bench_baseline). The two run
-interleaved, each round in turn first, on a private Xvfb display; the result is the median of the
-per-round ratios (paired), beside the medians of each.
+(under a window manager, openbox, with a session bus), and resident memory one second later, for
+vivuradu and for a minimal Qt Widgets program with the same kinds of widgets (bench_baseline). The
+two run interleaved, each round in turn first, on a private Xvfb display; the result is the median
+of the per-round ratios (paired), beside the medians of each.
 
     /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS]
 
@@ -28,6 +28,14 @@ def start_display():
                                "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
     return server, ":" + server.stdout.readline().decode().strip()
+
+
+def start_session_bus():
+    """A private session bus, as every desktop session has: without one, each program that asks
+    for the bus (Qt's accessibility bridge does) would start a helper to look for one."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return bus, bus.stdout.readline().decode().strip()
 
 
 def start_window_manager(env, connection):
@@ -98,7 +106,8 @@ def main():
         "baseline": (os.path.join(build, "bench", "bench_baseline"), "Baseline"),
     }
     server, name = start_display()
-    env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb")
+    bus, address = start_session_bus()
+    env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS=address)
     env.pop("WAYLAND_DISPLAY", None)
     connection = display.Display(name)
     connection.set_error_handler(lambda *_: None)
@@ -120,19 +129,21 @@ def main():
             manager.terminate()
             manager.wait()
         server.terminate()
+        bus.terminate()
     times = {key: statistics.median(r[0]) * 1000 for key, r in results.items()}
     memory = {key: statistics.median(r[1]) / 1024 for key, r in results.items()}
     ratios = [ours / base for ours, base in zip(results["vivuradu"][0], results["baseline"][0])]
     extra = [(ours - base) / 1024
              for ours, base in zip(results["vivuradu"][1], results["baseline"][1])]
-    print(f"rounds: {rounds}, under openbox, exec to MapNotify of the main window")
+    print(f"rounds: {rounds}, under openbox with a session bus, exec to MapNotify of the main "
+          "window")
     for key in programs:
         print(f"{key:9} start-up {times[key]:7.1f} ms   resident {memory[key]:6.1f} MiB")
-    print(f"paired   start-up {statistics.median(ratios):.2f}x   "
+    print(f"paired   start-up {statistics.median(ratios):.3f}x   "
           f"resident +{statistics.median(extra):.1f} MiB (medians of the per-round figures)")
     # How far one round differs from the next: the middle half of the per-round ratios.
     quartiles = statistics.quantiles(ratios, n=4)
-    print(f"         middle half of the rounds {quartiles[0]:.2f}x to {quartiles[2]:.2f}x")
+    print(f"         middle half of the rounds {quartiles[0]:.3f}x to {quartiles[2]:.3f}x")
 
 
 if __name__ == "__main__":
