@@ -20,7 +20,7 @@ import time
 import unittest
 
 from harness import (PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
-                     wait_until)
+                     wait_ended, wait_until)
 
 # The keeper lies next to the program in the build tree, where the program looks for it first.
 KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
@@ -375,10 +375,7 @@ class EveryEndHandsOver(unittest.TestCase):
             desktop.key("alt+d", "e")
         else:
             program.send_signal(end)
-        try:
-            status = program.wait(15)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end")
+        status = wait_ended(program, 15)
         self.assertEqual(status, -end if end else 0)
         for descriptor, name in ((program.stdout.fileno(), "output"),
                                  (program.stderr.fileno(), "error"),
@@ -421,7 +418,7 @@ class EveryEndHandsOver(unittest.TestCase):
         self.assertIsNone(program.poll(), "the program still ends")
         second = time.monotonic()
         program.send_signal(signal.SIGINT)
-        self.assertEqual(program.wait(15), -signal.SIGINT)
+        self.assertEqual(wait_ended(program, 15), -signal.SIGINT)
         self.assertLess(time.monotonic() - second, 2.5, "the second signal ended it at once")
         # Nobody took the clipboard: the keeper keeps the text.
         wait_until(lambda: read_clipboard(desktop.env) == "noch einmal",
@@ -439,7 +436,7 @@ class EveryEndHandsOver(unittest.TestCase):
         wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
                    what="the text copied after the hang-up")
         desktop.key("alt+d", "e")
-        self.assertEqual(program.wait(15), 0)
+        self.assertEqual(wait_ended(program, 15), 0)
         wait_until(lambda: read_clipboard(desktop.env) == "nach dem Auflegen",
                    what="the text after the program ended")
         another_program_copies(desktop, "von woanders")
@@ -452,7 +449,7 @@ class EveryEndHandsOver(unittest.TestCase):
         program, _ = self.start(desktop)
         self.copy_from_the_keyboard_menu(desktop, "bleibt trotzdem")
         desktop.key("alt+d", "e")
-        self.assertEqual(program.wait(15), 0)
+        self.assertEqual(wait_ended(program, 15), 0)
         wait_until(lambda: read_clipboard(desktop.env) == "bleibt trotzdem",
                    what="the text after the program ended")
         self.assertEqual(len(keeper_pids(display)), 1)
@@ -565,7 +562,7 @@ class KeeperWhenTheDisplayEnds(unittest.TestCase):
         xdotool("key", "--delay", "30", "Tab", "Tab", "space")
         wait_until(lambda: read_clipboard(env) == "bis zum Ende", what="the copied text")
         xdotool("key", "--delay", "30", "shift+Tab", "space")
-        self.assertEqual(program.wait(15), 0)
+        self.assertEqual(wait_ended(program, 15), 0)
         wait_until(lambda: read_clipboard(env) == "bis zum Ende",
                    what="the text after the program ended")
         self.assertEqual(len(processes_of(KEEPER, f"DISPLAY={display}")), 1)
