@@ -471,20 +471,24 @@ class KeyboardFocus:
         has closed: the compositor has let the popup go, and if the popup had had the keys,
         they have come back since. Busy KWin sometimes leaves the keys with nobody instead, when
         the program's request to activate its window (Qt makes one as the menu closes) crosses
-        the closing popup; a user then clicks the window, and so does `click_window` if the keys
-        have not come back within five seconds."""
+        the closing popup; a user then clicks the window, and again if the click went unheeded.
+        So does `click_window`, each time the keys have not come back within five seconds."""
         def back():
             state = self.state()
             return (state.popups > before.popups and state.popup is None
                     and state.on_main_window
                     and (not state.popup_had_keys or state.main_entered > before.main_entered))
-        what = lambda: f"the keys back on the main window ({self.describe()})"
-        try:
-            wait_until(back, timeout=5, what=what)
-            return
-        except AssertionError:
+        clicks = 0
+        what = lambda: f"the keys back on the main window ({self.describe()}; {clicks} clicks)"
+        while True:
+            try:
+                wait_until(back, timeout=5, what=what)
+                return
+            except AssertionError:
+                if clicks == 3:
+                    raise
             click_window()
-        wait_until(back, what=what)
+            clicks += 1
 
 
 class WaylandClipboardTestCase(unittest.TestCase):
