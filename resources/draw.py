@@ -13,8 +13,8 @@ bytes on every run. The build only embeds the results; it never runs this script
 
 Button bitmaps follow one rule: the colour of the bottom-left pixel is the
 transparent colour, so that colour may appear only where the button face should
-show through. BMP and ICO files are written here byte by byte so that their bit
-depths are exactly the ones the program expects.
+show through. BMP files are written here byte by byte so that their bit depths
+are exactly the ones the program expects.
 """
 
 import math
@@ -80,13 +80,6 @@ def _rows_bottom_up(img, bits, index_of):
                 hi = index_of(px[x, y][:3])
                 lo = index_of(px[x + 1, y][:3]) if x + 1 < w else 0
                 row.append((hi << 4) | lo)
-        elif bits == 1:
-            for x in range(0, w, 8):
-                byte = 0
-                for i in range(8):
-                    if x + i < w and index_of(px[x + i, y]):
-                        byte |= 0x80 >> i
-                row.append(byte)
         while len(row) % 4:
             row.append(0)
         out += row
