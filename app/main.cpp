@@ -37,7 +37,8 @@ int run(int argc, char **argv)
 {
     // The windows' fonts need the font configuration first, and reading it takes a few
     // milliseconds. A second thread reads it while the application object connects to the
-    // display, which leaves a core idle for most of that time; Qt then finds it read.
+    // display; Qt then finds it read. Even on two cores, where the reading slows the connecting,
+    // the start ends sooner than with the reading after it.
     std::jthread fontConfiguration(FcInit);
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
     TApplication application(argc, argv);
