@@ -22,6 +22,10 @@ using namespace PosixFile;
 
 namespace {
 
+// The old bytes that a save in place keeps to put back, at least those the new bytes cover: an
+// old file up to this length comes back whole whatever fails.
+constexpr off_t KeptOldLength = 64 * 1024;
+
 // Names tried for the replacement beside the target before giving up with EEXIST.
 constexpr int MaxTemporaryNames = 16;
 // The name of a replacement beside its target: the prefix, a random number, the suffix.
@@ -344,8 +348,11 @@ int TextFile::writeUnnamed()
 }
 
 // Writes the bytes over the old ones and cuts the file to their length in the very next call,
-// then syncs. Should writing, cutting or syncing fail, the old bytes are written back. 0 or the
-// errno value.
+// then syncs. Of the old file only its first bytes are kept in memory, those the new ones cover
+// and the rest up to KeptOldLength: a file of any size costs no more. Should writing or cutting
+// fail, the old bytes are written back and the old file is whole again. Should syncing fail, so
+// are the old bytes of a file that the kept ones hold whole; of a longer one the tail is cut
+// already, and the new text stays. 0 or the errno value.
 int TextFile::writeInPlace()
 {
     struct stat status;
@@ -353,9 +360,11 @@ int TextFile::writeInPlace()
         return errno;
     const off_t oldLength = status.st_size;
     const off_t newLength = off_t(text.size());
-    QByteArray old(qsizetype(oldLength), Qt::Uninitialized);
+    QByteArray old(qsizetype(std::min(oldLength, std::max(newLength, KeptOldLength))),
+                   Qt::Uninitialized);
     if (const int error = readAt(fd, old); error != 0)
         return error;
+    const bool oldKeptWhole = old.size() == oldLength;
     // The space a longer text needs is taken before an old byte is covered, so that a full disk
     // leaves the file alone. Without fallocate a failure is mended by writing the old bytes back.
     if (newLength > oldLength &&
@@ -365,11 +374,14 @@ int TextFile::writeInPlace()
     int error = writeAt(fd, text);
     // Between these two calls, and only there, the file holds the new text followed by the rest
     // of the old one: nothing that waits on the disk comes between them.
-    if (error == 0 && newLength < oldLength)
+    bool cut = false;
+    if (error == 0 && newLength < oldLength) {
         error = truncateFile(fd, newLength);
+        cut = error == 0;
+    }
     if (error == 0)
         error = syncFile(fd);
-    if (error != 0) {
+    if (error != 0 && (!cut || oldKeptWhole)) {
         writeAt(fd, old);
         truncateFile(fd, oldLength);
         syncFile(fd);

@@ -16,10 +16,12 @@
 // - where that would change the file (more hard links, another owner, a group or an attribute
 //   that cannot be given, a folder that takes no new file or a file system without unnamed
 //   files), the new bytes are written over the old ones and the file is cut to their length in
-//   the very next call, then synced; the old bytes are kept in memory and written back if any of
-//   that fails. The one moment at which the file holds neither text whole, the new one followed
-//   by the rest of the old, lies between that write and that cut. A file that may be written
-//   but not read cannot go this way and is refused with 5.
+//   the very next call, then synced. Only the old bytes that the new ones cover, and the rest of
+//   the first 64 KiB, are kept in memory, whatever the file's size, and written back if writing
+//   or cutting fails, or syncing does and they hold the old file whole; should syncing fail
+//   after a longer file has been cut, the new text stays. The one moment at which the file holds
+//   neither text whole, the new one followed by the rest of the old, lies between that write and
+//   that cut. A file that may be written but not read cannot go this way and is refused with 5.
 #pragma once
 
 #include "core/fileerror.h"
