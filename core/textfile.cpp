@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -146,7 +145,7 @@ int TextFile::openForReading()
     struct stat status;
     const bool regular = ::fstat(found, &status) == 0 && S_ISREG(status.st_mode);
     if (regular)
-        fd = reopen(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd = reopen(found, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     const int openError = errno;
     closeFile(found);
     if (!regular)
@@ -192,11 +191,11 @@ int TextFile::prepareSave()
     }
     // The file checked, opened again for writing. A file one may write but not read can be
     // replaced, but not written in place: that needs the old bytes.
-    fd = reopen(found, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = reopen(found, name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     bool readable = true;
     if (fd == -1 && errno == EACCES) {
         readable = false;
-        fd = reopen(found, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd = reopen(found, name, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     }
     const int openError = errno;
     closeFile(found);
@@ -229,12 +228,15 @@ int TextFile::prepareNewFile()
     // A new file, with the permissions the umask leaves.
     savePath = SavePath::NewFile;
     newFd = createUnnamed(folder, 0666);
-    if (newFd != -1)
+    if (newFd != -1 && canLinkUnnamed(newFd, folder))
         return 0;
-    if (errno != EOPNOTSUPP)
+    if (newFd != -1)
+        closeFile(std::exchange(newFd, -1));
+    else if (errno != EOPNOTSUPP)
         return errorNumberForPath(errno, name, FileTransfer::Write);
-    // The file system has no unnamed files: the new file is made under its name, never through a
-    // link, written in place, and removed again if the save is dropped.
+    // The file system has no unnamed files, or one could not be given a name: the new file is
+    // made under its name, never through a link, written in place, and removed again if the save
+    // is dropped.
     savePath = SavePath::InPlace;
     fd = retried([&] {
         return ::openat(folder, entry.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
@@ -260,34 +262,28 @@ int TextFile::prepareExisting(bool readable)
     return savePath == SavePath::InPlace && !readable ? FileError::AccessDenied : 0;
 }
 
-// Finds the folder that the open file really lies in and its name there, from the handle: the
-// name given may lead there through links. False where the file is no longer where the kernel
-// says (moved or removed meanwhile); then it is written in place.
+// Finds the folder that the open file really lies in and its name there: the name given may lead
+// there through links. False where the file is no longer where the name leads (moved or removed
+// meanwhile); then it is written in place.
 bool TextFile::locate()
 {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink(handleOf(fd).constData(), path, sizeof path);
-    if (length <= 0 || length == ssize_t(sizeof path) || path[0] != '/')
-        return false;
-    const QByteArray real(path, length);
-    folder = openFile(folderOf(real), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder == -1)
-        return false;
-    entry = entryOf(real);
-    struct stat named;
     struct stat opened;
-    return ::fstatat(folder, entry.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(fd, &opened) == 0 && sameFile(named, opened);
+    return ::fstat(fd, &opened) == 0 && findEntry(name, opened, folder, entry) == 0;
 }
 
 // Makes the unnamed replacement and gives it what the old file has. False where the folder takes
-// no new file, the file system has no unnamed files, or the old file's group or attributes cannot
-// be given to a new one: then the file is written in place.
+// no new file, the file system has no unnamed files, the unnamed file could not be given a name
+// (no /proc, and a kernel that names it by its handle only for the privileged), or the old file's
+// group or attributes cannot be given to a new one: then the file is written in place.
 bool TextFile::prepareReplacement(const struct stat &status)
 {
     newFd = createUnnamed(folder, 0600);
     if (newFd == -1)
         return false;
+    if (!canLinkUnnamed(newFd, folder)) {
+        closeFile(std::exchange(newFd, -1));
+        return false;
+    }
     if (copyAttributes(fd, status, newFd) == 0)
         return true;
     closeFile(std::exchange(newFd, -1));

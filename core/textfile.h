@@ -7,21 +7,25 @@
 // goes without close. The kernel alone follows symbolic links: the file is opened through the
 // name, and the save then works from the handle and from the folder the file really lies in, so
 // that wherever the kernel refuses a link (fs.protected_symlinks) or a file, the save is refused
-// with 5 and nothing is written or made. It never empties a file before the new bytes are safe
-// and keeps what it does not own:
+// with 5 and nothing is written or made. /proc serves where it is mounted; where it is not, the
+// file is reopened through its entry in that folder, checked by device and inode. A save never
+// empties a file before the new bytes are safe and keeps what it does not own:
 // - a new file is written unnamed and linked under its name once synced; where the name is a
-//   link to a missing file, the kernel makes the file it leads to, which is then replaced;
+//   link to a missing file, the kernel makes the file it leads to, which is then replaced; where
+//   the file system has no unnamed files, or the kernel will not name one (no /proc, and a kernel
+//   that names it by its handle only for the privileged), it is made under its name and written;
 // - an existing file is replaced by an unnamed file given its group, permissions and extended
 //   attributes, linked beside it and renamed over it once synced;
 // - where that would change the file (more hard links, another owner, a group or an attribute
-//   that cannot be given, a folder that takes no new file or a file system without unnamed
-//   files), the new bytes are written over the old ones and the file is cut to their length in
-//   the very next call, then synced. Only the old bytes that the new ones cover, and the rest of
-//   the first 64 KiB, are kept in memory, whatever the file's size, and written back if writing
-//   or cutting fails, or syncing does and they hold the old file whole; should syncing fail
-//   after a longer file has been cut, the new text stays. The one moment at which the file holds
-//   neither text whole, the new one followed by the rest of the old, lies between that write and
-//   that cut. A file that may be written but not read cannot go this way and is refused with 5.
+//   that cannot be given, a folder that takes no new file, a file system without unnamed files
+//   or an unnamed file the kernel will not name), the new bytes are written over the old ones and
+//   the file is cut to their length in the very next call, then synced. Only the old bytes that the
+//   new ones cover, and the rest of the first 64 KiB, are kept in memory, whatever the file's size,
+//   and written back if writing or cutting fails, or syncing does and they hold the old file whole;
+//   should syncing fail after a longer file has been cut, the new text stays. The one moment at
+//   which the file holds neither text whole, the new one followed by the rest of the old, lies
+//   between that write and that cut. A file that may be written but not read cannot go this way and
+//   is refused with 5.
 #pragma once
 
 #include "core/fileerror.h"

@@ -16,12 +16,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -227,6 +231,23 @@ QByteArrayList namesIn(const QByteArray &folder)
     return names;
 }
 
+// Makes this process's kernel refuse, as Linux before 6.10 does for a user without
+// CAP_DAC_READ_SEARCH, to give an unnamed file a name by its handle (linkat with AT_EMPTY_PATH).
+bool refuseLinkingByHandle()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -272,6 +293,8 @@ private Q_SLOTS:
     void linksOfOtherUsersInStickyFolders();
     void namesNotInUtf8_data();
     void namesNotInUtf8();
+    void withoutProc_data();
+    void withoutProc();
 
 private:
     // Mounts made by the tests stay in a mount namespace of this process.
@@ -1031,6 +1054,136 @@ void tst_MessageFile::namesNotInUtf8()
         ::unlink((inFolder + name).constData());
     if (inFolder != folder)
         ::rmdir(inFolder.constData());
+}
+
+// What a file under the name is, for the test without /proc.
+enum Kind { Plain, LinkToPlain, TwoHardLinks, NoneThere, FifoThere };
+
+void tst_MessageFile::withoutProc_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<int>("number");
+
+    for (const auto &[unprivileged, who] : {std::pair(false, "root"), std::pair(true, "nobody")}) {
+        QTest::addRow("%s: reading a file", who) << int(Plain) << false << unprivileged << 0;
+        QTest::addRow("%s: reading through a link", who)
+            << int(LinkToPlain) << false << unprivileged << 0;
+        QTest::addRow("%s: reading a missing file", who)
+            << int(NoneThere) << false << unprivileged << 2;
+        QTest::addRow("%s: reading a FIFO", who) << int(FifoThere) << false << unprivileged << 5;
+        QTest::addRow("%s: saving a new file", who) << int(NoneThere) << true << unprivileged << 0;
+        QTest::addRow("%s: saving over a file", who) << int(Plain) << true << unprivileged << 0;
+        QTest::addRow("%s: saving through a link", who)
+            << int(LinkToPlain) << true << unprivileged << 0;
+        QTest::addRow("%s: saving over a file with two hard links", who)
+            << int(TwoHardLinks) << true << unprivileged << 0;
+        QTest::addRow("%s: saving to a FIFO", who) << int(FifoThere) << true << unprivileged << 5;
+    }
+}
+
+// Where /proc is not mounted (containers, chroots, build sandboxes), opening and saving work as
+// they do with it, and a refusal is the true one. Root gives the unnamed new file its name by its
+// handle; a user whom the kernel does not let do that (before Linux 6.10) has the file written in
+// place, and a new one made under its name.
+void tst_MessageFile::withoutProc()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, writing);
+    QFETCH(bool, unprivileged);
+    QFETCH(int, number);
+    if (!privateMounts)
+        QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to hide /proc");
+    if (unprivileged && !mayActAsAnotherUser())
+        QSKIP("changing to another user needs root of the machine");
+    QTemporaryDir dir;
+    QVERIFY2(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0,
+             "the test folder could not be opened to others");
+    const QString folder = dir.filePath(QStringLiteral("box"));
+    QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("box")), "fixture folder could not be made");
+    const QString target = folder + QStringLiteral("/message.txt");
+    QString path = target;
+    switch (kind) {
+    case Plain:
+    case NoneThere:
+        break;
+    case LinkToPlain:
+        path = folder + QStringLiteral("/link.txt");
+        QVERIFY2(::symlink("message.txt", QFile::encodeName(path).constData()) == 0,
+                 "fixture link could not be made");
+        break;
+    case TwoHardLinks:
+        QVERIFY2(writeFile(target, "old") &&
+                     ::link(QFile::encodeName(target).constData(),
+                            QFile::encodeName(folder + QStringLiteral("/other.txt")).constData()) ==
+                         0,
+                 "fixture hard link could not be made");
+        break;
+    case FifoThere:
+        QVERIFY2(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0,
+                 "fixture FIFO could not be made");
+        break;
+    }
+    if (kind == Plain || kind == LinkToPlain)
+        QVERIFY2(writeFile(target, "old"), "fixture file could not be written");
+    if (unprivileged) {
+        for (const QString &entry : entriesOf(folder) + QStringList{QString()})
+            QVERIFY2(::lchown(QFile::encodeName(QDir(folder).filePath(entry)).constData(), Nobody,
+                              Nobody) == 0,
+                     "fixture could not be given to nobody");
+    }
+    const struct stat before = statusOf(target);
+    QStringList entries = entriesOf(folder);
+    if (writing && number == 0 && !entries.contains(QStringLiteral("message.txt"))) {
+        entries.append(QStringLiteral("message.txt"));
+        entries.sort();
+    }
+    const OpenWatch watch(target);
+
+    const pid_t child = ::fork();
+    QVERIFY2(child != -1, "no child process");
+    if (child == 0) {
+        // A mount namespace of the child's own, in which an empty tmpfs hides /proc.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0)
+            ::_exit(250);
+        if (::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(251);
+        if (unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
+                             ::setuid(Nobody) != 0 || !refuseLinkingByHandle()))
+            ::_exit(252);
+        try {
+            QByteArray read;
+            const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
+            ::_exit(result == 0 && !writing && read != "old" ? 253 : result);
+        } catch (const EInOutError &error) {
+            ::_exit(error.ErrorCode);
+        } catch (...) {
+            ::_exit(254);
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    QVERIFY2(WIFEXITED(status), "the child did not end by itself");
+    QVERIFY2(WEXITSTATUS(status) != 250, "/proc could not be hidden");
+    QCOMPARE(WEXITSTATUS(status), number);
+    if (kind == FifoThere)
+        QVERIFY2(!(watch.isWatching() && watch.wasOpened()), "the refused FIFO was opened");
+    QCOMPARE(entriesOf(folder), entries);
+    if (kind == LinkToPlain)
+        QVERIFY2(S_ISLNK(statusOf(path).st_mode), "the link was replaced by a file");
+    if (kind == FifoThere)
+        return;
+    QCOMPARE(contentOf(target), writing && number == 0 ? QByteArray("new")
+                                : kind == NoneThere    ? QByteArray()
+                                                       : QByteArray("old"));
+    if (kind == TwoHardLinks)
+        QCOMPARE(contentOf(folder + QStringLiteral("/other.txt")), contentOf(target));
+    if (writing && kind != NoneThere)
+        QCOMPARE(statusOf(target).st_ino != before.st_ino, !unprivileged && kind != TwoHardLinks);
 }
 
 QTEST_GUILESS_MAIN(tst_MessageFile)
