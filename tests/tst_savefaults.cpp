@@ -355,6 +355,13 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
             ::umount2(folder.constData(), MNT_DETACH);
     });
     const QString path = dir.filePath(QStringLiteral("message.txt"));
+    // The kill times are drawn at random within each round's bounds; the seed is printed, and set
+    // again it draws the same.
+    const QByteArray seedSetting = qgetenv("VIVURADU_KILL_SEED");
+    const quint32 seed =
+        seedSetting.isEmpty() ? QRandomGenerator::global()->generate() : seedSetting.toUInt();
+    qInfo("kill times drawn with seed %u (VIVURADU_KILL_SEED=%u draws the same)", seed, seed);
+    QRandomGenerator random(seed);
     int leftovers = 0;
     for (int round = 0; round < KillRounds; ++round) {
         for (const QString &entry : entriesOf(dir.path()))
@@ -367,7 +374,7 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
         QElapsedTimer timer;
         timer.start();
         QVERIFY2(child.waitForSave(), "the child saved once only");
-        const qint64 killAt = QRandomGenerator::global()->bounded(2 * timer.nsecsElapsed());
+        const qint64 killAt = random.bounded(2 * timer.nsecsElapsed());
         timer.restart();
         while (timer.nsecsElapsed() < killAt) {
         }
