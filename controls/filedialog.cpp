@@ -2,7 +2,7 @@
 
 #include "app/dispatch.h"
 #include "core/exceptions.h"
-#include "core/textfile.h"
+#include "core/filename.h"
 
 #include <QDir>
 #include <QFileDialog>
