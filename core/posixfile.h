@@ -1,7 +1,7 @@
 // Thin wrappers over the POSIX calls of the message file layer: a call that can block is repeated
 // while a signal interrupts it (the others are called directly), and each returns the errno value
-// it failed with rather than leaving it for the caller to fetch. textfile.cpp builds its save
-// paths from them; nothing outside core/ calls them.
+// it failed with rather than leaving it for the caller to fetch. messagefile.cpp builds its reading
+// and its save paths from them; nothing outside core/ calls them.
 #pragma once
 
 #include <QByteArray>

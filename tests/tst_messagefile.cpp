@@ -1,7 +1,7 @@
 #include "core/codepage.h"
 #include "core/exceptions.h"
+#include "core/fileerror.h"
 #include "core/messagefile.h"
-#include "core/textfile.h"
 #include "filetesting.h"
 
 #include <QFileInfo>
@@ -269,6 +269,7 @@ private Q_SLOTS:
     void replacesContent_data();
     void replacesContent();
     void allByteValuesButMarkRoundTrip();
+    void readFaultRaises();
     void openErrors_data();
     void openErrors();
     void lockedByAnotherProcess_data();
@@ -321,7 +322,7 @@ void tst_MessageFile::textRoundTrip_data()
     QTest::newRow("umlaut, sharp s and euro sign")
         << QStringLiteral("äß€") << QByteArray::fromHex("E4DF80");
     QTest::newRow("lone LF") << QStringLiteral("a\nb") << QByteArray("a\nb");
-    QTest::newRow("a block and one byte") << QString::fromLatin1(pattern(129)) << pattern(129);
+    QTest::newRow("129 bytes") << QString::fromLatin1(pattern(129)) << pattern(129);
 }
 
 void tst_MessageFile::textRoundTrip()
@@ -402,7 +403,7 @@ void tst_MessageFile::allByteValuesButMarkRoundTrip()
 {
     QByteArray bytes;
     for (int value = 0; value < 256; ++value) {
-        if (value != TextFile::EndOfFileMark)
+        if (value != EndOfFileMark)
             bytes.append(char(value));
     }
     QCOMPARE(bytes.size(), MaxMessageLength);
@@ -414,6 +415,19 @@ void tst_MessageFile::allByteValuesButMarkRoundTrip()
     QByteArray read;
     QCOMPARE(readMessage(path, read), 0);
     QCOMPARE(read, bytes);
+}
+
+// Reading /proc/self/mem at offset 0 fails with EIO: the unmapped first page.
+void tst_MessageFile::readFaultRaises()
+{
+    QByteArray read = "left over";
+    int opening = 0;
+    const int number =
+        thrownErrorNumber([&] { opening = readMessage(QStringLiteral("/proc/self/mem"), read); });
+    if (opening != 0)
+        QSKIP("/proc/self/mem cannot be opened here, so no read fault can be caused");
+    QCOMPARE(number, 30);
+    QVERIFY2(read.isEmpty(), "a failed reading returned bytes");
 }
 
 void tst_MessageFile::openErrors_data()
@@ -784,7 +798,7 @@ void tst_MessageFile::fullDiskKeepsOldFile_data()
 
     QTest::newRow("new file") << int(NewFile) << 10 << 112;
     QTest::newRow("replacing with a short text") << int(Replace) << 10 << 112;
-    QTest::newRow("replacing with more than a block") << int(Replace) << 300 << 112;
+    QTest::newRow("replacing with 300 bytes") << int(Replace) << 300 << 112;
     QTest::newRow("in place, a new page needed") << int(InPlace) << 5000 << 112;
     QTest::newRow("in place, within the old page") << int(InPlace) << 300 << 0;
 }
