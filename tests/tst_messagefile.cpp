@@ -1196,7 +1196,8 @@ void tst_MessageFile::withoutProc()
                                                        : QByteArray("old"));
     if (kind == TwoHardLinks)
         QCOMPARE(contentOf(folder + QStringLiteral("/other.txt")), contentOf(target));
-    if (writing && kind != NoneThere)
+    // Root of the machine may name an unnamed file by its handle on every kernel.
+    if (writing && kind != NoneThere && (unprivileged || mayActAsAnotherUser()))
         QCOMPARE(statusOf(target).st_ino != before.st_ino, !unprivileged && kind != TwoHardLinks);
 }
 
