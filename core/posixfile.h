@@ -53,7 +53,8 @@ QByteArray entryOf(const QByteArray &path);
 // Opens the file behind an O_PATH handle again with the given flags: the very file that was
 // checked, not whatever its name leads to by now. Where /proc is mounted, through the handle;
 // elsewhere through the file's entry in the folder it lies in (findEntry, from the path the handle
-// was opened by), opened without following a link and checked by device and inode.
+// was opened by), opened without following a link and checked by device and inode. -1 with errno
+// set where it fails: ENOENT where another file has taken the checked one's place.
 int reopen(int pathFd, const QByteArray &path, int flags);
 
 // Finds the folder a file really lies in (an O_PATH handle, left in folder) and its entry there,
