@@ -1,5 +1,7 @@
 #include "desktop/clipboardowner.h"
 
+#include "desktop/platformname.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -95,7 +97,7 @@ void setClipboardFromWindow(QWidget *widget, QMimeData *data)
              window->findChildren<WaitingClipboard *>(Qt::FindDirectChildrenOnly))
             delete earlier;
     }
-    if (!window || !QGuiApplication::platformName().startsWith(u"wayland")) {
+    if (!window || !isWaylandPlatform(QGuiApplication::platformName())) {
         QGuiApplication::clipboard()->setMimeData(data);
         return;
     }

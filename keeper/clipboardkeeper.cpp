@@ -1,5 +1,6 @@
 #include "keeper/clipboardkeeper.h"
 
+#include "desktop/platformname.h"
 #include "keeper/detached.h"
 #include "keeper/protocol.h"
 
@@ -56,21 +57,36 @@ xcb_window_t clipboardWindow()
 
 } // namespace
 
+ClipboardKeeper clipboardKeeperFor(QStringView platform)
+{
+    if (platform == u"xcb")
+        return ClipboardKeeper::X11;
+    if (isWaylandPlatform(platform))
+        return ClipboardKeeper::Wayland;
+    return ClipboardKeeper::None;
+}
+
 void keepClipboardAfterExit()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return;
     const std::string text = clipboard->text().toStdString();
-    const QString platform = QGuiApplication::platformName();
-    if (platform == u"xcb") {
+    switch (clipboardKeeperFor(QGuiApplication::platformName())) {
+    case ClipboardKeeper::X11: {
         const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::X11Keeper));
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
             startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
-    } else if (platform == u"wayland") {
+        break;
+    }
+    case ClipboardKeeper::Wayland: {
         const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::WaylandKeeper));
         if (!keeper.isEmpty())
             startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
+        break;
+    }
+    case ClipboardKeeper::None:
+        break;
     }
 }

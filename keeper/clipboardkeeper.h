@@ -9,6 +9,12 @@
 // away.
 #pragma once
 
+#include <QStringView>
+
+// Which keeper takes over the clipboard of a program on Qt's platform plug-in `platform`.
+enum class ClipboardKeeper { None, X11, Wayland };
+ClipboardKeeper clipboardKeeperFor(QStringView platform);
+
 // Called after the event loop, while the application object still lives: when the program owns
 // the clipboard, starts what keeps its text. Does nothing on other platforms, or when no keeper
 // is installed.

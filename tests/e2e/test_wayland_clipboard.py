@@ -671,12 +671,15 @@ class OnSway(WaylandClipboardTestCase):
     compositor_class = Sway
 
     def test_native_text_outlives_the_program_until_another_program_copies(self):
+        """With Qt's Wayland plug-in and with its variant that draws through EGL."""
         self.compositor.start_keyboard()
         text = "Grüße aus sway\nbis bald"
-        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
-        offered = self.copy_with_the_menu_and_end(program, text)
-        self.assertIn("text/plain;charset=utf-8", offered)
-        self.check_kept_until_another_program_copies(text, offered)
+        for platform in ("wayland", "wayland-egl"):
+            with self.subTest(platform=platform):
+                program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM=platform))
+                offered = self.copy_with_the_menu_and_end(program, text)
+                self.assertIn("text/plain;charset=utf-8", offered)
+                self.check_kept_until_another_program_copies(text, offered)
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
