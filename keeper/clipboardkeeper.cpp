@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,16 +18,16 @@
 
 namespace {
 
-// Next to the program in the build tree; in the program's libexec folder when installed.
-QString keeperProgram(const QString &name)
+// In the program's libexec folder, found from the program's own folder (Qt reads it from
+// /proc/self/exe, links resolved) by the path between the two that the build computed; empty
+// when no keeper is there.
+QString keeperProgram(const char *name)
 {
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &folder :
-         {here, here + u'/' + QStringLiteral(VIVURADU_KEEPER_DIR_FROM_BINDIR)}) {
-        const QFileInfo candidate(folder + u'/' + name);
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.absoluteFilePath();
-    }
+    const QFileInfo candidate(QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                                              QStringLiteral(VIVURADU_KEEPER_DIR_FROM_BINDIR) +
+                                              u'/' + QLatin1StringView(name)));
+    if (candidate.isFile() && candidate.isExecutable())
+        return candidate.absoluteFilePath();
     return {};
 }
 
@@ -74,14 +75,14 @@ void keepClipboardAfterExit()
     const std::string text = clipboard->text().toStdString();
     switch (clipboardKeeperFor(QGuiApplication::platformName())) {
     case ClipboardKeeper::X11: {
-        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::X11Keeper));
+        const QString keeper = keeperProgram(KeeperProtocol::X11Keeper);
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
             startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
         break;
     }
     case ClipboardKeeper::Wayland: {
-        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::WaylandKeeper));
+        const QString keeper = keeperProgram(KeeperProtocol::WaylandKeeper);
         if (!keeper.isEmpty())
             startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
         break;

@@ -6,7 +6,9 @@
 // own, no descriptor of the program but the text's pipe) with the text in memory, so the program
 // neither waits for it nor shows the text anywhere, and a pipe on the program's output closes
 // when the program ends; it ends once another program sets the clipboard or the display goes
-// away.
+// away. A keeper is started only from the program's own libexec folder, which lies where the
+// install put it relative to the program's folder (the build tree lays out the same way): never
+// from the program's folder itself, which is a shared `bin` once installed.
 #pragma once
 
 #include <QStringView>

@@ -21,11 +21,10 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, processes_of, wait_ended, wait_until
+from harness import KEEPERS, PROGRAM, processes_of, wait_ended, wait_until
 
-# The keepers lie next to the program in the build tree, where the program looks for them first.
-WAYLAND_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper-wayland")
-X11_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
+WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
+X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 NOBODY = 65534
 
 
