@@ -513,6 +513,29 @@ class KeeperAlone(unittest.TestCase):
         self.desktop.set_clipboard("danach")
         self.assertEqual(keeper.wait(15), 0)
 
+    def test_a_requestor_that_never_reads_delays_nobody(self):
+        """Twenty requestors ask for the longest text the keeper takes and never read their
+        answers: another program still pastes it at once, and the keeper ends as soon as
+        another program copies. The keeper puts each answer into the requestor's property in
+        one request, which the X server takes whatever the requestor does: no transfer in parts
+        ever waits for a requestor."""
+        self.desktop.set_clipboard("alt")
+        text = "ü" * 8192
+        keeper = self.start_keeper(self.clipboard_owner(), text)
+        wait_until(lambda: read_clipboard(self.desktop.env) == text, what="the keeper's text")
+        for _ in range(20):
+            requestor = Requestor(self.desktop.env)
+            self.addCleanup(requestor.close)
+            requestor.window.convert_selection(requestor.atom("CLIPBOARD"),
+                                               requestor.atom("UTF8_STRING"),
+                                               requestor.atom("VIVURADU_TEST"),
+                                               requestor.X.CurrentTime)
+            requestor.connection.flush()
+        # xclip gives up after five seconds.
+        self.assertEqual(read_clipboard(self.desktop.env), text)
+        self.desktop.set_clipboard("danach")
+        self.assertEqual(keeper.wait(15), 0)
+
     def test_answers_multiple_pairs_in_one_request(self):
         self.desktop.set_clipboard("alt")
         keeper = self.start_keeper(self.clipboard_owner(), "Grüße €")

@@ -22,6 +22,7 @@ import tempfile
 import unittest
 
 from harness import KEEPERS, PROGRAM, processes_of, wait_ended, wait_until
+from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
 X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
@@ -802,6 +803,27 @@ class KeeperAlone(unittest.TestCase):
                                 input="nichts zu tun".encode(), timeout=15)
         self.assertEqual(keeper.returncode, 0)
         self.assertIsNone(compositor.process.poll(), "mutter ended")
+
+    def test_a_paster_that_never_reads_delays_nobody(self):
+        """A client asks for the text 100 times on pipes that are full and that it never reads:
+        a normal paste still gets the text at once, and the keeper ends as soon as another
+        program copies, holding no more than a few of those pipes meanwhile."""
+        compositor = Sway(self)
+        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        keeper.stdin.write("für alle".encode())
+        keeper.stdin.close()
+        wait_until(lambda: compositor.paste() == "für alle".encode(), what="the kept text")
+        stalled = StalledPaster(compositor.env["WAYLAND_DISPLAY"])
+        self.addCleanup(stalled.close)
+        stalled.ask(100)
+        # wl-paste gives up after three seconds; the keeper used to wait five for each of them.
+        self.assertEqual(compositor.paste(), "für alle".encode(), compositor.paste_trouble)
+        self.assertLess(len(os.listdir(f"/proc/{keeper.pid}/fd")), 50,
+                        "descriptors the keeper holds")
+        compositor.copy_elsewhere("von woanders")
+        self.assertEqual(keeper.wait(15), 0)
 
     def test_ends_with_the_compositor(self):
         compositor = Sway(self)
