@@ -541,3 +541,9 @@ def processes_of(executable, environment_entry):
         except OSError:
             continue
     return found
+
+
+# The folder of the clipboard keepers that the program starts: the build tree's, which the test
+# run names, else the libexec folder beside the program's installed `bin`.
+KEEPERS = os.path.realpath(os.environ.get("VIVURADU_KEEPERS") or os.path.join(
+    os.path.dirname(PROGRAM), os.pardir, "libexec", "vivuradu"))
