@@ -34,11 +34,12 @@ bool storable(QChar c)
     return CodePage::contains(c) && c != u'\0' && c != u'\x1a' && c != u'\r' && c != u'\n';
 }
 
-// The text composed, with every character other than a line break that the message file cannot
-// store made one '?' (a character beyond the 16-bit range, which arrives as a surrogate pair, too).
+// The text composed as far as the code page holds the composed characters, with every code point
+// other than a line break that the message file cannot store made one '?' (a character beyond
+// the 16-bit range, which arrives as a surrogate pair, too).
 QString admitted(QStringView text)
 {
-    const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+    const QString composed = CodePage::composed(text);
     QString result;
     result.reserve(composed.size());
     for (qsizetype i = 0; i < composed.size(); ++i) {

@@ -1,6 +1,7 @@
-// The editor's one rule for text that enters it, over every way in: what comes is composed, each
-// character that the message file cannot store and read back becomes '?', and only what fits
-// under 255 (a line break counting two) stays, as one undo step.
+// The editor's one rule for text that enters it, over every way in: what comes is composed where
+// the code page holds the composed character, each code point that the message file cannot store
+// and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
+// as one undo step.
 #include "controls/richedit.h"
 #include "core/codepage.h"
 #include "editor/unit1.h"
@@ -190,6 +191,23 @@ void tst_RichEdit::everyWayIn_data()
          QStringLiteral("?")},
         {"emoji surrogate pair is one ?", QString(), false, QStringLiteral("😀"),
          QStringLiteral("?")},
+        {"Devanagari qa is one ?", QString(), false, QStringLiteral("\u0958"), QStringLiteral("?")},
+        {"Greek dialytika tonos is one ?", QString(), false, QStringLiteral("\u0344"),
+         QStringLiteral("?")},
+        {"Hebrew shin with dagesh and shin dot is one ?", QString(), false,
+         QStringLiteral("\uFB2C"), QStringLiteral("?")},
+        {"Hebrew shin with dagesh and shin dot at 253 is one ?", QString(253, u'a'), false,
+         QStringLiteral("\uFB2Cb"), QString(253, u'a') + QStringLiteral("?b")},
+        {"musical eighth note is one ?", QString(), false, QStringLiteral("\U0001D160"),
+         QStringLiteral("?")},
+        {"q with combining acute keeps the q", QString(), false, QStringLiteral("q\u0301"),
+         QStringLiteral("q?")},
+        {"e with combining macron keeps the e", QString(), false, QStringLiteral("e\u0304"),
+         QStringLiteral("e?")},
+        {"Hangul jamo are one ? each", QString(), false, QStringLiteral("\u1100\u1161"),
+         QStringLiteral("??")},
+        {"Angstrom sign is the code page's A with ring", QString(), false, QStringLiteral("\u212B"),
+         QStringLiteral("Å")},
         {"emoji at 254 is one ?", a254, false, QStringLiteral("😀"), a254 + u'?'},
         {"emoji at 255 is refused", a255, false, QStringLiteral("😀"), a255},
         {"frame marks of the text document become ?", QString(), false,
