@@ -15,6 +15,11 @@
 // entirely leaves no undo step behind. Formatting is never taken in, and a drop or paste that
 // carries only file addresses inserts nothing.
 //
+// What comes may be of any size (a whole document on the clipboard), so before a key, a commit,
+// a paste or a drop reaches the document it is cut to the start of it that can fit at the caret,
+// found without composing or converting the rest; the rule then does the rest as it would have
+// done with the whole.
+//
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
@@ -78,6 +83,9 @@ private:
 
     // Takes back the undo step of a change that the rule took out entirely.
     void dropEmptyStep();
+
+    // Hands a key on to QTextEdit; `fits` is room() before it.
+    void typeKey(QKeyEvent *event, qsizetype fits);
 
     // How many characters typed at the caret still fit, the selection being replaced.
     qsizetype room() const;
