@@ -53,14 +53,18 @@ QString admitted(QStringView text)
 
 // How long a start of `text` is enough for everything of it that fits into `room` characters at
 // the caret, found without composing or converting the rest. The rule makes one character of each
-// code point at most, and composing joins combining marks to the character before them: so each
-// character that is no combining mark stands for at least one character, a line break for two
-// (a CR LF pair for one break), and a mark for none. The start ends once more than `room` is
-// certain, after a whole character with the marks that follow it, never inside a surrogate or
-// a CR LF pair; what the rule keeps of it is what it would keep of the whole text.
+// code point at most, and composing joins combining marks to the character before them, at most
+// one mark each (see CodePage::MostMarksComposed): so each character that is no combining mark
+// stands for at least one character, a line break for two (a CR LF pair for one break), the first
+// mark after a character (or at the start, after the one before the caret) for none, and every
+// further mark for one. The start ends once more than `room` is certain, never inside a surrogate
+// or a CR LF pair, and after a character's first mark; what the rule keeps of it is what it would
+// keep of the whole text, but where more marks than fit follow one character and a later one of
+// them would have composed with it.
 qsizetype fittingPrefix(QStringView text, qsizetype room)
 {
     qsizetype counted = 0;
+    int composable = CodePage::MostMarksComposed;
     qsizetype i = 0;
     while (i < text.size()) {
         const bool pair =
@@ -72,8 +76,15 @@ qsizetype fittingPrefix(QStringView text, qsizetype room)
                 break;
             const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
             counted += isBreak(text[i]) || text[i] == u'\r' || text[i] == u'\n' ? 2 : 1;
+            composable = CodePage::MostMarksComposed;
             if (crlf)
                 ++i;
+        } else if (composable > 0) {
+            --composable;
+        } else {
+            if (counted > room)
+                break;
+            ++counted;
         }
         i += pair ? 2 : 1;
     }

@@ -22,6 +22,10 @@ bool contains(QChar c);
 // for one.
 QString composed(QStringView text);
 
+// How many combining marks after a character compose with it at most: each composed character of
+// the code page is a letter and one mark.
+inline constexpr int MostMarksComposed = 1;
+
 // Each character to its byte; a character outside the code page becomes '?'.
 QByteArray fromUnicode(QStringView text);
 

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void charactersToBytes();
     void composedOnlyIntoTheCodePage_data();
     void composedOnlyIntoTheCodePage();
+    void composedCharactersTakeOneMarkAtMost();
 };
 
 void tst_CodePage::everyByteRoundTrips()
@@ -90,6 +91,15 @@ void tst_CodePage::composedOnlyIntoTheCodePage()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CodePage::composed(text), expected);
+}
+
+void tst_CodePage::composedCharactersTakeOneMarkAtMost()
+{
+    for (int b = 0; b < 256; ++b) {
+        const QString c = CodePage::toUnicode(QByteArray(1, char(b)));
+        const QString decomposed = c.normalized(QString::NormalizationForm_D);
+        QVERIFY2(decomposed.size() <= 1 + CodePage::MostMarksComposed, qPrintable(c));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CodePage)

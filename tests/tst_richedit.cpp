@@ -425,6 +425,8 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument_data()
          QStringLiteral("abc\r\n").repeated(51)},
         {"decomposed letters", QStringLiteral("e\u0301").repeated(1'500'000), QString(255, u'é')},
         {"emoji", QStringLiteral("😀").repeated(1'500'000), QString(255, u'?')},
+        {"marks on one letter", u'e' + QString(1'500'000, QChar(0x0316)),
+         u'e' + QString(254, u'?')},
     };
     const Way ways[] = {Way::Key, Way::InputMethod, Way::PasteCommand, Way::PasteKey, Way::Drop};
     for (const Way way : ways) {
