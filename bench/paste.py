@@ -90,7 +90,13 @@ class Counter:
                                        what="the counter").queryText()
 
     def shows(self, expected):
-        return self.text.getText(0, self.text.characterCount) == expected
+        # A read that gets no answer in time (the bus's own bound) counts as not yet: the wait
+        # goes on, and the time with it.
+        try:
+            return self.text.getText(0, self.text.characterCount) == expected
+        except Exception as failure:  # GLib.GError, without importing GLib here
+            print(f"(a read of the counter failed: {failure})", file=sys.stderr)
+            return False
 
 
 def paste(desktop, counter, keys):
