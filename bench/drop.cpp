@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -74,7 +75,7 @@ double decode(const QByteArray &utf8)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     TForm1 form;
     form.show();
     auto *editor = form.findChild<TRichEdit *>(QStringLiteral("Editor1"));
