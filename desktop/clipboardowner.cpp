@@ -26,14 +26,31 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData &data)
     return copy;
 }
 
+// What the clipboard holds now, as far as the compositor has told: true when it announced a
+// selection of another program's, false when it announced none. Only the announced types are
+// looked at; nothing is read.
+bool holdsAnotherSelection(const QClipboard *clipboard)
+{
+    const QMimeData *current = clipboard->mimeData();
+    return current && !current->formats().isEmpty();
+}
+
 // Data on its way to the clipboard of a Wayland compositor; a child of the window, so that it
-// goes with it. The data is offered once Qt reports the window focused, at once if it is. KWin's
-// own focus may arrive a moment after Qt's: it then refuses the data by cancelling it at once,
-// and tells its selection as its focus arrives; the data is offered once more then, and as often
-// as it is refused. A cancellation later than that is another program's copy, which stands. Qt's
-// own reports of a change (it makes one when it finds none of its windows active) say nothing
-// about the compositor's answer; one that comes before KWin's focus merely brings the next offer
-// forward, which KWin refuses in turn.
+// goes with it. The data is offered once Qt reports the window focused, at once if it is.
+//
+// KWin takes the clipboard only from the client that has its keyboard focus, and a command
+// chosen from the keyboard menu runs while the keys are on their way back from the closing menu:
+// KWin then refuses the offer, and tells the refusal by cancelling the source at once, before it
+// tells anything else about the clipboard. An offer it takes, it announces back to the focused
+// client as the selection; a later cancellation is another program's copy, which stands. So a
+// cancellation is the refusal of the offer only when it comes within a round trip and Qt still
+// knows of no announced selection: the keys left before KWin read the offer, and Qt forgets the
+// announced selection as they leave, while an offer taken and then replaced by another program's
+// copy leaves its own announcement behind (unless the keys left meanwhile, which a user's
+// switch to another window takes longer than a round trip to do). As the keys come back, KWin
+// announces the selection as it stands; the data is offered again then, as often as it is
+// refused, but only when that announcement shows no selection at all. A selection shown there
+// may be another program's copy made after the refusal: it stands, and this data is dropped.
 class WaitingClipboard : public QObject {
 public:
     WaitingClipboard(QWindow *window, QMimeData *waiting)
@@ -61,17 +78,29 @@ private:
         again = copyOf(*data);
         clipboard->setMimeData(data.release());
         // Connected after the offer, so that Qt's report of the offer itself does not call it.
-        connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
-            if (refused) {
-                refused = false;
-                data = std::move(again);
-                offer();
-            } else if (!clipboard->ownsClipboard()) {
-                refused = true;
-                answer.stop();
-            }
-        });
+        connect(clipboard, &QClipboard::dataChanged, this, &WaitingClipboard::changed);
         answer.start();
+    }
+
+    void changed()
+    {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        // The compositor announcing the offer back, or Qt forgetting an announcement.
+        if (clipboard->ownsClipboard())
+            return;
+        if (!refused) {
+            // The source was cancelled: refused, or replaced by another program's copy.
+            refused = answer.isActive() && !holdsAnotherSelection(clipboard);
+            answer.stop();
+            if (!refused)
+                finish();
+        } else if (holdsAnotherSelection(clipboard)) {
+            finish();
+        } else {
+            refused = false;
+            data = std::move(again);
+            offer();
+        }
     }
 
     void finish()
@@ -82,6 +111,7 @@ private:
 
     std::unique_ptr<QMimeData> data;
     std::unique_ptr<QMimeData> again;
+    // The last offer was refused: the data waits for the compositor to announce the selection.
     bool refused = false;
     // Runs from each offer until the compositor may have refused it.
     QTimer answer;
