@@ -4,16 +4,18 @@
 #include "keeper/detached.h"
 #include "keeper/protocol.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -67,27 +69,32 @@ ClipboardKeeper clipboardKeeperFor(QStringView platform)
     return ClipboardKeeper::None;
 }
 
-void keepClipboardAfterExit()
+void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard->ownsClipboard())
+    // The keeper that waits beside the program; its input closes as the program ends.
+    static KeeperBeside keeper;
+    const ClipboardKeeper kind = clipboardKeeperFor(QGuiApplication::platformName());
+    const std::string text = data->text().toStdString();
+    if (kind == ClipboardKeeper::Wayland)
+        data->setData(QLatin1StringView(KeeperProtocol::OwnType), {});
+    // Sent before the clipboard changes hands: killed in between, the program leaves the keeper
+    // the new text, and never the one before to take over a clipboard that held the new one.
+    const bool sent =
+        kind != ClipboardKeeper::None && keeper.input >= 0 && sendText(keeper.input, text);
+    set(data);
+    if (kind == ClipboardKeeper::None || sent)
         return;
-    const std::string text = clipboard->text().toStdString();
-    switch (clipboardKeeperFor(QGuiApplication::platformName())) {
-    case ClipboardKeeper::X11: {
-        const QString keeper = keeperProgram(KeeperProtocol::X11Keeper);
+    // The keeper before has ended, as another program set the clipboard.
+    keeper.stop();
+    const QString program = keeperProgram(
+        kind == ClipboardKeeper::X11 ? KeeperProtocol::X11Keeper : KeeperProtocol::WaylandKeeper);
+    std::vector<std::string> arguments{"beside"};
+    if (kind == ClipboardKeeper::X11) {
         const xcb_window_t window = clipboardWindow();
-        if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
-            startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
-        break;
+        if (window == XCB_WINDOW_NONE)
+            return;
+        arguments = {std::to_string(window)};
     }
-    case ClipboardKeeper::Wayland: {
-        const QString keeper = keeperProgram(KeeperProtocol::WaylandKeeper);
-        if (!keeper.isEmpty())
-            startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
-        break;
-    }
-    case ClipboardKeeper::None:
-        break;
-    }
+    if (!program.isEmpty())
+        keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
 }

@@ -15,6 +15,7 @@ import json
 import os
 import pwd
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -623,7 +624,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste_trouble!r}, "
                                 f"as {self.compositor.types()})")
         # KWin passes an X program's meta targets on as if they were types; they carry no text.
-        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}
+        # The program marks its own offers with a type of its own, which carries nothing.
+        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+                                  "application/x-vivuradu-own"}
         self.assertEqual(sorted(offered - set(self.compositor.types())), [],
                          "types offered while the program ran but no longer")
         for mime_type in offered:
@@ -701,6 +704,59 @@ class WaylandClipboardTestCase(unittest.TestCase):
         socket = self.compositor.env["WAYLAND_DISPLAY"]
         return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={socket}")
 
+    def copy_with_the_menu(self, text, whole=None):
+        self.type(text)
+        self.menu_command("alt+b", "k")
+        whole = (whole or text).encode()
+        wait_until(lambda: self.compositor.paste() == whole,
+                   what=lambda: f"the copied text (the clipboard holds "
+                                f"{self.compositor.paste()!r})")
+
+    def kill(self, program, end=signal.SIGKILL):
+        program.send_signal(end)
+        self.assertEqual(wait_ended(program), -end)
+
+    def check_survives_every_kill(self):
+        """Kopieren, then the program is killed, or crashes: the keeper that waited beside it
+        takes the clipboard over; a copy after another replaces it; another program's copy
+        stands; where the program never copied, nothing ever ran beside it."""
+        # A crash leaves no core file behind.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland")
+        for end in (signal.SIGKILL, signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(end=end.name):
+                program = self.start_program(env)
+                # KWin reads xdotool's stand-ins for characters beyond the keyboard as nothing.
+                text = f"Gruesse vor {end.name}"
+                self.copy_with_the_menu(text)
+                offered = self.compositor.types()
+                self.kill(program, end)
+                self.check_kept_until_another_program_copies(text, offered)
+        with self.subTest("the last copy"):
+            program = self.start_program(env)
+            self.copy_with_the_menu("erst")
+            self.copy_with_the_menu(" dann", "erst dann")
+            self.kill(program)
+            wait_until(lambda: self.compositor.paste() == b"erst dann",
+                       what=lambda: f"the last copy (the clipboard holds "
+                                    f"{self.compositor.paste()!r})")
+            self.compositor.copy_elsewhere("von woanders")
+            wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+        with self.subTest("another program's copy"):
+            program = self.start_program(env)
+            self.copy_with_the_menu("vom Programm")
+            self.compositor.copy_elsewhere("von woanders")
+            wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+            self.kill(program)
+            self.assertEqual(self.compositor.paste(), b"von woanders")
+            self.assertEqual(self.wayland_keepers(), [])
+        with self.subTest("no copy"):
+            program = self.start_program(env)
+            self.type("nie kopiert")
+            self.assertEqual(self.wayland_keepers(), [])
+            self.kill(program)
+            self.assertEqual(self.wayland_keepers(), [])
+
 
 class OnSway(WaylandClipboardTestCase):
     compositor_class = Sway
@@ -718,6 +774,10 @@ class OnSway(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
+
+    def test_native_text_survives_every_kill(self):
+        self.compositor.start_keyboard()
+        self.check_survives_every_kill()
 
 
 class OnKWin(WaylandClipboardTestCase):
@@ -743,6 +803,9 @@ class OnKWin(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
+
+    def test_native_text_survives_every_kill(self):
+        self.check_survives_every_kill()
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
