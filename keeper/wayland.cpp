@@ -1,12 +1,19 @@
-// clipboard-keeper-wayland: keeps the editor's copied text on the Wayland clipboard after the
-// editor has ended, on compositors that keep nothing by themselves (sway, KWin without Klipper,
-// Hyprland and the other wlroots-based ones). The editor starts it on its way out as protocol.h
-// says. The keeper speaks the data-control protocol, which lets a client without a window set
-// the selection: it makes its own source the seat's selection, serves the text until another
-// client sets the selection or the compositor goes away, and then ends. A
-// compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
-// leaves it nothing to do: it ends at once. Once its text is the selection, it writes one byte
-// to its output, for the X11 keeper that starts it under Xwayland.
+// clipboard-keeper-wayland [beside]: keeps the editor's copied text on the Wayland clipboard
+// after the editor has ended, however it ended, on compositors that keep nothing by themselves
+// (sway, KWin without Klipper, Hyprland and the other wlroots-based ones). The keeper speaks the
+// data-control protocol, which lets a client without a window see every change of the seat's
+// selection and set it. The editor starts it with `beside` as it first copies (protocol.h): the
+// keeper then waits beside the editor, asleep in `poll` on its input and its connection, and
+// reads each text the editor copies after; the editor's offers carry a type of its own. When the
+// selection goes from the editor's offer to none, the editor's ownership has ended with nobody
+// else's copy: the keeper makes its own source the seat's selection, serves the text last sent
+// until another client sets the selection or the compositor goes away, and then ends. Another
+// client's offer after the editor's ends the keeper at once, as does the editor's end before any
+// offer of its was the selection. Started without an argument (by the X11 keeper under
+// Xwayland), it takes the selection at once. A compositor that offers no data-control (mutter
+// keeps the clipboard of an ended client itself) leaves it nothing to do: it ends at once. Once
+// its text is the selection, it writes one byte to its output, for the X11 keeper that starts it
+// under Xwayland.
 #include "data-control-client-protocol.h"
 #include "latin1.h"
 #include "protocol.h"
