@@ -4,6 +4,7 @@
 #include "keeper/detached.h"
 #include "keeper/protocol.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,18 +72,29 @@ ClipboardKeeper clipboardKeeperFor(QStringView platform)
 
 void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
 {
-    // The keeper that waits beside the program; its input closes as the program ends.
+    // The keeper that waits beside the program, and the text it was sent last; its input closes
+    // as the program ends.
     static KeeperBeside keeper;
+    static std::string kept;
+    const auto send = [](const std::string &text) {
+        if (keeper.input < 0 || !sendText(keeper.input, text))
+            return false;
+        kept = text;
+        return true;
+    };
     const ClipboardKeeper kind = clipboardKeeperFor(QGuiApplication::platformName());
+    if (kind == ClipboardKeeper::None) {
+        set(data);
+        return;
+    }
     const std::string text = data->text().toStdString();
     if (kind == ClipboardKeeper::Wayland)
         data->setData(QLatin1StringView(KeeperProtocol::OwnType), {});
     // Sent before the clipboard changes hands: killed in between, the program leaves the keeper
     // the new text, and never the one before to take over a clipboard that held the new one.
-    const bool sent =
-        kind != ClipboardKeeper::None && keeper.input >= 0 && sendText(keeper.input, text);
+    const bool sent = send(text);
     set(data);
-    if (kind == ClipboardKeeper::None || sent)
+    if (sent)
         return;
     // The keeper before has ended, as another program set the clipboard.
     keeper.stop();
@@ -94,7 +106,21 @@ void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
         if (window == XCB_WINDOW_NONE)
             return;
         arguments = {std::to_string(window)};
+        // A copy made another way (from the name field of a file dialog) replaces the text kept
+        // as well: the X11 keeper sees the program set the clipboard again, not what it set.
+        static const QMetaObject::Connection others = QObject::connect(
+            QGuiApplication::clipboard(), &QClipboard::dataChanged, qGuiApp, [send] {
+                const QClipboard *clipboard = QGuiApplication::clipboard();
+                if (clipboard->ownsClipboard()) {
+                    const std::string now = clipboard->text().toStdString();
+                    if (now != kept)
+                        send(now);
+                }
+            });
     }
-    if (!program.isEmpty())
-        keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
+    if (program.isEmpty())
+        return;
+    keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
+    if (keeper.input >= 0)
+        kept = text;
 }

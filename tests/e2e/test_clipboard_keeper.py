@@ -454,6 +454,23 @@ class EveryEndHandsOver(unittest.TestCase):
         self.kill(program)
         self.assertEqual(keeper_pids(desktop.env["DISPLAY"]), [])
 
+    def test_a_copy_in_the_file_dialog_is_the_one_kept(self):
+        desktop = self.desktops["openbox"]
+        program, _ = self.start(desktop)
+        self.copy_from_the_keyboard_menu(desktop, "die Nachricht")
+        desktop.key("alt+d", "f")
+        desktop.wait_window("Öffnen")
+        desktop.type("name.txt")
+        desktop.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: read_clipboard(desktop.env) == "name.txt",
+                   what="the name copied in the dialog")
+        self.kill(program)
+        wait_until(lambda: read_clipboard(desktop.env) == "name.txt",
+                   what=lambda: f"the name after the kill (the clipboard holds "
+                                f"{read_clipboard(desktop.env)!r})")
+        another_program_copies(desktop, "von woanders")
+        wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to end")
+
     def test_with_xfsettingsd_the_text_survives_every_end(self):
         """Xfce's clipboard manager keeps the text that the program hands it as it closes, and
         the keeper ends; killed, the program hands it nothing, and the keeper keeps it. Either
