@@ -251,7 +251,10 @@ int main(int argc, char **argv)
     zwlr_data_control_device_v1 *device =
         zwlr_data_control_manager_v1_get_data_device(keeper.manager, keeper.seat);
     zwlr_data_control_device_v1_add_listener(device, &DeviceListener, &keeper);
-    if (beside && !waitForEditorToGo(display, keeper, input)) {
+    // A clipboard manager (Klipper) may take the text over as the editor's offer goes: once the
+    // compositor has answered all that came before, its copy would have been announced.
+    if (beside && (!waitForEditorToGo(display, keeper, input) ||
+                   wl_display_roundtrip(display) < 0 || keeper.done)) {
         zwlr_data_control_device_v1_destroy(device);
         return EXIT_SUCCESS;
     }
