@@ -601,10 +601,10 @@ class WaylandClipboardTestCase(unittest.TestCase):
         if back:
             focus.wait_back_on_main_window(before, self.compositor.click_main_window)
 
-    def copy_with_the_menu_and_end(self, program, text, busy=False):
+    def copy_with_the_menu_and_end(self, program, text, busy=False, end=None):
         """Types the text, copies it from the keyboard menu (opened while the program is busy
-        with `busy`), notes the types the clipboard offers and ends the program with B&eenden.
-        Returns those types."""
+        with `busy`), notes the types the clipboard offers and ends the program with B&eenden,
+        or with the signal `end`. Returns those types."""
         self.type(text)
         self.menu_command("alt+b", "k", busy=program if busy else None)
         wait_until(lambda: self.compositor.paste() == text.encode(),
@@ -612,6 +612,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste()!r}: "
                                 f"{self.compositor.paste_trouble!r})")
         offered = self.compositor.types()
+        if end:
+            self.kill(program, end)
+            return offered
         self.menu_command("alt+d", "e", back=False)
         self.assertEqual(wait_ended(program), 0)
         return offered
@@ -634,7 +637,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def check_xwayland(self, text, wayland_keeper=True):
+    def check_xwayland(self, text, wayland_keeper=True, end=None):
         """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
         programs paste the text, and once another program copies, no keeper is left. Without
         the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
@@ -644,7 +647,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
         program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
-        offered = self.copy_with_the_menu_and_end(program, text)
+        offered = self.copy_with_the_menu_and_end(program, text, end=end)
         x11_keepers = lambda: processes_of(X11_KEEPER, f"DISPLAY={x_display}")
         if wayland_keeper:
             self.assert_pastes_as_before(text, offered)
@@ -779,6 +782,9 @@ class OnSway(WaylandClipboardTestCase):
         self.compositor.start_keyboard()
         self.check_survives_every_kill()
 
+    def test_xwayland_text_survives_a_kill(self):
+        self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
+
 
 class OnKWin(WaylandClipboardTestCase):
     compositor_class = KWin
@@ -806,6 +812,9 @@ class OnKWin(WaylandClipboardTestCase):
 
     def test_native_text_survives_every_kill(self):
         self.check_survives_every_kill()
+
+    def test_xwayland_text_survives_a_kill(self):
+        self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
@@ -854,6 +863,9 @@ class OnMutter(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
         self.check_xwayland("Grüße über X", wayland_keeper=False)
+
+    def test_xwayland_text_survives_a_kill_without_the_wayland_keeper(self):
+        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL)
 
 
 class KeeperAlone(unittest.TestCase):
