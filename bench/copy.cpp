@@ -94,6 +94,9 @@ int main(int argc, char **argv)
         // keeper starts then, and the round is not counted.
         if (QGuiApplication::clipboard()->ownsClipboard())
             first.push_back(time);
+        // The keeper starting beside the program takes its share of the processors for a few
+        // milliseconds; a user's next copy comes later.
+        QThread::msleep(50);
         QApplication::processEvents();
         later.push_back(microseconds([round] { keepClipboard(message(round), setWithQt); }));
         QApplication::processEvents();
