@@ -1,6 +1,7 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
-// program: on the way out, what keeps the clipboard is started. A signal that asks the program to
+// program however it ends: the keeper that waits beside the program since its first copy takes
+// the clipboard over (keeper/clipboardkeeper.h). A signal that asks the program to
 // end closes the main window as the close command does; the session manager's end closes it
 // through Qt. Either way the same end follows.
 #include "app/application.h"
@@ -8,7 +9,6 @@
 #include "app/errorbox.h"
 #include "app/windows.h"
 #include "core/exceptions.h"
-#include "keeper/clipboardkeeper.h"
 
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -55,9 +55,7 @@ int run(int argc, char **argv)
         showStartupFailure(std::current_exception());
         return 1;
     }
-    const int exitCode = TApplication::exec();
-    keepClipboardAfterExit();
-    return exitCode;
+    return TApplication::exec();
 }
 
 } // namespace

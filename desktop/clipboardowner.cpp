@@ -1,6 +1,7 @@
 #include "desktop/clipboardowner.h"
 
 #include "desktop/platformname.h"
+#include "keeper/clipboardkeeper.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -148,8 +149,9 @@ void setClipboardFromWindow(QWidget *widget, QMimeData *data)
             delete earlier;
     }
     if (!window || !isWaylandPlatform(QGuiApplication::platformName())) {
-        QGuiApplication::clipboard()->setMimeData(data);
+        keepClipboard(data,
+                      [](QMimeData *kept) { QGuiApplication::clipboard()->setMimeData(kept); });
         return;
     }
-    new WaitingClipboard(window, data);
+    keepClipboard(data, [window](QMimeData *kept) { new WaitingClipboard(window, kept); });
 }

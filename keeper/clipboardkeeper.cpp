@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -67,27 +70,57 @@ ClipboardKeeper clipboardKeeperFor(QStringView platform)
     return ClipboardKeeper::None;
 }
 
-void keepClipboardAfterExit()
+void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard->ownsClipboard())
+    // The keeper that waits beside the program, and the text it was sent last; its input closes
+    // as the program ends.
+    static KeeperBeside keeper;
+    static std::string kept;
+    const auto send = [](const std::string &text) {
+        if (keeper.input < 0 || !sendText(keeper.input, text))
+            return false;
+        kept = text;
+        return true;
+    };
+    const ClipboardKeeper kind = clipboardKeeperFor(QGuiApplication::platformName());
+    if (kind == ClipboardKeeper::None) {
+        set(data);
         return;
-    const std::string text = clipboard->text().toStdString();
-    switch (clipboardKeeperFor(QGuiApplication::platformName())) {
-    case ClipboardKeeper::X11: {
-        const QString keeper = keeperProgram(KeeperProtocol::X11Keeper);
+    }
+    const std::string text = data->text().toStdString();
+    if (kind == ClipboardKeeper::Wayland)
+        data->setData(QLatin1StringView(KeeperProtocol::OwnType), {});
+    // Sent before the clipboard changes hands: killed in between, the program leaves the keeper
+    // the new text, and never the one before to take over a clipboard that held the new one.
+    const bool sent = send(text);
+    set(data);
+    if (sent)
+        return;
+    // The keeper before has ended, as another program set the clipboard.
+    keeper.stop();
+    const QString program = keeperProgram(
+        kind == ClipboardKeeper::X11 ? KeeperProtocol::X11Keeper : KeeperProtocol::WaylandKeeper);
+    std::vector<std::string> arguments{"beside"};
+    if (kind == ClipboardKeeper::X11) {
         const xcb_window_t window = clipboardWindow();
-        if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
-            startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
-        break;
+        if (window == XCB_WINDOW_NONE)
+            return;
+        arguments = {std::to_string(window)};
+        // A copy made another way (from the name field of a file dialog) replaces the text kept
+        // as well: the X11 keeper sees the program set the clipboard again, not what it set.
+        static const QMetaObject::Connection others = QObject::connect(
+            QGuiApplication::clipboard(), &QClipboard::dataChanged, qGuiApp, [send] {
+                const QClipboard *clipboard = QGuiApplication::clipboard();
+                if (clipboard->ownsClipboard()) {
+                    const std::string now = clipboard->text().toStdString();
+                    if (now != kept)
+                        send(now);
+                }
+            });
     }
-    case ClipboardKeeper::Wayland: {
-        const QString keeper = keeperProgram(KeeperProtocol::WaylandKeeper);
-        if (!keeper.isEmpty())
-            startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
-        break;
-    }
-    case ClipboardKeeper::None:
-        break;
-    }
+    if (program.isEmpty())
+        return;
+    keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
+    if (keeper.input >= 0)
+        kept = text;
 }

@@ -1,23 +1,31 @@
 // Keeps the copied message available to paste after the program has ended, on desktops where
-// nothing else would: the clipboard belongs to the program that set it and goes with it. On X11
-// the program's helper `clipboard-keeper` takes it over unless a clipboard manager does (Qt
-// hands the text to the manager itself); on Wayland `clipboard-keeper-wayland` takes it over, and
-// under Xwayland the first hands it on to the second. Each is started detached (a session of its
-// own, no descriptor of the program but the text's pipe) with the text in memory, so the program
-// neither waits for it nor shows the text anywhere, and a pipe on the program's output closes
-// when the program ends; it ends once another program sets the clipboard or the display goes
-// away. A keeper is started only from the program's own libexec folder, which lies where the
-// install put it relative to the program's folder (the build tree lays out the same way): never
-// from the program's folder itself, which is a shared `bin` once installed.
+// nothing else would: the clipboard belongs to the program that set it and goes with it.
+//
+// A keeper waits beside the program from its first copy on (`clipboard-keeper` on X11,
+// `clipboard-keeper-wayland` on Wayland), and is sent each text the program copies; it takes the
+// clipboard over as soon as the program's ownership ends without another program having set the
+// clipboard, however the program ended (its own end, a signal, a crash, kill -9), unless a
+// clipboard manager or the compositor keeps the text; it ends when another program copies. Under
+// Xwayland the X11 keeper hands the text on to the Wayland keeper. Each is started detached (a
+// session of its own, no descriptor of the program but the text's input), with the text in memory,
+// so the program neither waits for it nor shows the text anywhere, and a pipe on the program's
+// output closes when the program ends; it ends once another program sets the clipboard or the
+// display goes away. A keeper is started only from the program's own libexec folder, which lies
+// where the install put it relative to the program's folder (the build tree lays out the same way):
+// never from the program's folder itself, which is a shared `bin` once installed.
 #pragma once
 
 #include <QStringView>
+
+#include <functional>
+
+class QMimeData;
 
 // Which keeper takes over the clipboard of a program on Qt's platform plug-in `platform`.
 enum class ClipboardKeeper { None, X11, Wayland };
 ClipboardKeeper clipboardKeeperFor(QStringView platform);
 
-// Called after the event loop, while the application object still lives: when the program owns
-// the clipboard, starts what keeps its text. Does nothing on other platforms, or when no keeper
-// is installed.
-void keepClipboardAfterExit();
+// Puts `data` on the clipboard through `set`, which takes it, and hands its text to the keeper
+// that waits beside the program, starting it on the first copy and again after another program's
+// copy ended it. On Wayland, the data is marked as the program's own first.
+void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set);

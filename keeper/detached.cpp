@@ -1,9 +1,13 @@
 #include "detached.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -20,8 +24,9 @@ int aboveStandard(int fd, int &copy)
     return copy;
 }
 
-bool spawn(const std::string &program, const std::vector<std::string> &arguments, int input,
-           int output)
+// The started process, -1 where it did not start.
+pid_t spawn(const std::string &program, const std::vector<std::string> &arguments, int input,
+            int output)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -47,11 +52,31 @@ bool spawn(const std::string &program, const std::vector<std::string> &arguments
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
-    const bool started =
-        posix_spawn(nullptr, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    pid_t process = -1;
+    if (posix_spawn(&process, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+        process = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return started;
+    return process;
+}
+
+// Starts the program with `input` as its standard input; closes `input`. The started process,
+// -1 where it did not start.
+pid_t startWithInput(const std::string &program, const std::vector<std::string> &arguments,
+                     int input, int output)
+{
+    int inputCopy = -1;
+    int outputCopy = -1;
+    const int moved = aboveStandard(input, inputCopy);
+    const int movedOutput = aboveStandard(output, outputCopy);
+    const pid_t process = moved >= 0 && (output < 0 || movedOutput >= 0)
+                              ? spawn(program, arguments, moved, movedOutput)
+                              : -1;
+    for (const int fd : {input, inputCopy, outputCopy}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return process;
 }
 
 } // namespace
@@ -67,15 +92,49 @@ bool startKeeper(const std::string &program, const std::vector<std::string> &arg
     const bool written =
         ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(ends[1]);
-    int inputCopy = -1;
-    int outputCopy = -1;
-    const int input = aboveStandard(ends[0], inputCopy);
-    const int moved = aboveStandard(output, outputCopy);
-    const bool started = written && input >= 0 && (output < 0 || moved >= 0) &&
-                         spawn(program, arguments, input, moved);
-    for (const int fd : {ends[0], inputCopy, outputCopy}) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!written) {
+        ::close(ends[0]);
+        return false;
     }
-    return started;
+    return startWithInput(program, arguments, ends[0], output) > 0;
+}
+
+KeeperBeside startKeeperBeside(const std::string &program,
+                               const std::vector<std::string> &arguments, std::string_view text)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    if (!sendText(ends[1], text)) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return {};
+    }
+    const pid_t process = startWithInput(program, arguments, ends[0], -1);
+    if (process < 0) {
+        ::close(ends[1]);
+        return {};
+    }
+    return {ends[1], process};
+}
+
+void KeeperBeside::stop()
+{
+    if (input >= 0)
+        ::close(std::exchange(input, -1));
+    // A keeper that has ended is reaped; one in the moment of its end is left to the system
+    // once the program ends.
+    if (process > 0)
+        ::waitpid(std::exchange(process, -1), nullptr, WNOHANG);
+}
+
+bool sendText(int channel, std::string_view text)
+{
+    std::string message(text);
+    std::erase(message, '\0');
+    message.push_back('\0');
+    // A message is far smaller than the socket holds; a keeper that has ended gives EPIPE, and no
+    // SIGPIPE.
+    return ::send(channel, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           static_cast<ssize_t>(message.size());
 }

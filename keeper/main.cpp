@@ -1,20 +1,24 @@
-// clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard after the editor
-// has ended, where nothing else keeps it. The editor starts it on its way out as protocol.h
-// says, with the window through which it owns the clipboard as argument. The keeper takes the
-// CLIPBOARD selection with a window of its own, unless another program has set the clipboard since,
-// serves the text in the formats the editor offered until another program takes the clipboard or
-// the display goes away, and then ends. Where an owner of CLIPBOARD_MANAGER exists, the editor's
-// toolkit asks it to take the text over; the keeper waits for the editor's window to go and keeps
-// the text only when nobody took the clipboard: some owners of CLIPBOARD_MANAGER (the X window
-// manager of some Wayland compositors) keep nothing. Each answer goes into the requestor's
-// property in one request, which the text's bound (protocol.h) lets fit: the keeper keeps no
-// state for any requestor and never waits for one, so a requestor that never reads its answer
-// delays nobody.
+// clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard once the editor's
+// ownership of it has ended, however the editor ended (its own end, a signal, a crash, kill -9),
+// where nothing else keeps it. The editor starts it as it first copies, as protocol.h says, with
+// the window through which it owns the clipboard as argument, and sends it each text it copies
+// after. The keeper waits beside the editor, asleep in `poll` on its input and its display
+// connection, without owning the clipboard; the server tells it (XFixes) when the editor's window
+// or connection goes and when another program sets the clipboard. In the first case it takes the
+// CLIPBOARD selection with a window of its own and serves the text last sent in the formats the
+// editor offered, until another program takes the clipboard or the display goes away; in the
+// second it ends at once. A clipboard manager takes the text over as the editor's ownership ends
+// (the editor's toolkit hands it over on an orderly end, some managers keep every text as it is
+// set): the keeper gives it a moment to and ends when it did. Some owners of CLIPBOARD_MANAGER
+// (the X window manager of some Wayland compositors) keep nothing. Each answer goes into the
+// requestor's property in one request, which the text's bound (protocol.h) lets fit: the keeper
+// keeps no state for any requestor and never waits for one, so a requestor that never reads its
+// answer delays nobody.
 //
 // Under Xwayland (the editor's environment names a Wayland display) the compositor's bridge
 // passes the Wayland clipboard on to X programs, but the X clipboard on to Wayland programs only
-// while its owner lives, and some compositors only from the active window. There the keeper
-// waits for the editor's window to go and then starts the Wayland keeper, which keeps the text
+// while its owner lives, and some compositors only from the active window. There the keeper,
+// once the editor's ownership has ended, starts the Wayland keeper, which keeps the text
 // for both; the keeper keeps it on the X side only where the Wayland keeper cannot. One step at a
 // time: the compositor's bridge never sees both keepers take the clipboard at once, in which case
 // each could take it from the other and leave it to nobody.
@@ -38,12 +42,13 @@
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
-// How long the keeper waits for the editor's window to go where a clipboard manager may take the
-// text over: longer than the editor's toolkit waits for the manager's answer (five seconds).
-constexpr std::chrono::seconds ManagerWait{10};
+// How long the keeper gives a clipboard manager to take the text over once the editor's
+// ownership has ended: a manager that does takes it at once.
+constexpr std::chrono::milliseconds ManagerTakeOver{500};
 
 // How long the keeper waits for the Wayland keeper to tell whether it holds the clipboard.
 constexpr std::chrono::seconds WaylandKeeperWait{10};
@@ -191,31 +196,72 @@ xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t window)
     return XCB_CURRENT_TIME;
 }
 
-// Waits, for at most `bound`, until the editor's window is gone: by then the editor's toolkit
-// has handed the text to a clipboard manager if one took it.
-void waitForWindowToGo(xcb_connection_t *connection, xcb_window_t program,
-                       std::chrono::milliseconds bound)
+// What the keeper learns of the clipboard as it waits beside the editor.
+enum class Clipboard {
+    // The editor's ownership ended, and no other program took the clipboard.
+    Left,
+    // Another program took it, a clipboard manager among them, or the display went away.
+    Taken,
+};
+
+// The XFixes extension tells each change of the clipboard's owner, and the end of an owner's
+// window or connection, whatever way it ended: asked to tell them, the keeper sleeps in `poll`
+// until one comes. Null where the server has no XFixes.
+const xcb_query_extension_reply_t *watchClipboard(xcb_connection_t *connection,
+                                                  xcb_atom_t clipboard)
 {
-    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    // An error says that the window has already gone.
-    if (const auto error = reply(xcb_request_check(
-            connection,
-            xcb_change_window_attributes_checked(connection, program, XCB_CW_EVENT_MASK, &events))))
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    pollfd display{xcb_get_file_descriptor(connection), POLLIN, 0};
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return nullptr;
+    // The extension answers a client only once it has named the version it speaks.
+    reply(xcb_xfixes_query_version_reply(
+        connection,
+        xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_xfixes_select_selection_input(connection, root, clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    return xfixes;
+}
+
+// Waits until the clipboard's owner `owner` lets go of it, for at most `bound` where one is
+// given, reading the texts that replace the one kept as they come. An owner that sets the
+// clipboard again keeps it; the owner None stands for none at all.
+std::optional<Clipboard> waitForOwnerToGo(xcb_connection_t *connection, std::uint8_t xfixesEvent,
+                                          xcb_window_t owner, TextInput &input,
+                                          std::optional<std::chrono::milliseconds> bound = {})
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + bound.value_or(std::chrono::milliseconds{});
     for (;;) {
         while (const auto event = reply(xcb_poll_for_event(connection))) {
-            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
-                reinterpret_cast<const xcb_destroy_notify_event_t *>(event.get())->window ==
-                    program)
-                return;
+            if (event->response_type != xfixesEvent)
+                continue;
+            const auto *change =
+                reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event.get());
+            if (change->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER)
+                return Clipboard::Left;
+            if (change->owner == XCB_WINDOW_NONE)
+                return Clipboard::Left;
+            if (change->owner != owner)
+                return Clipboard::Taken;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || xcb_connection_has_error(connection) ||
-            (::poll(&display, 1, static_cast<int>(left.count())) < 0 && errno != EINTR))
-            return;
+        if (xcb_connection_has_error(connection) || !input.read())
+            return Clipboard::Taken;
+        int timeout = -1;
+        if (bound) {
+            timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           deadline - std::chrono::steady_clock::now())
+                                           .count());
+            if (timeout <= 0)
+                return std::nullopt;
+        }
+        std::array<pollfd, 2> ready{
+            {{xcb_get_file_descriptor(connection), POLLIN, 0}, {input.descriptor(), POLLIN, 0}}};
+        if (::poll(ready.data(), ready.size(), timeout) < 0 && errno != EINTR)
+            return Clipboard::Taken;
     }
 }
 
@@ -249,8 +295,8 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     const auto program = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 10));
 
-    std::optional<std::string> text = readText("clipboard-keeper");
-    if (!text)
+    TextInput input;
+    if (!input.read())
         return EXIT_FAILURE;
 
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connected(
@@ -270,10 +316,34 @@ int main(int argc, char **argv)
                       intern(connection, "TEXT"),
                       intern(connection, "text/plain"),
                       intern(connection, "text/plain;charset=utf-8")};
-    const bool xwayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (xwayland || selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE)
-        waitForWindowToGo(connection, program, ManagerWait);
+    const xcb_query_extension_reply_t *xfixes = watchClipboard(connection, atoms.clipboard);
+    if (!xfixes)
+        return EXIT_FAILURE;
+    const auto xfixesEvent =
+        static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    // Asked after the watch began: a change since then is told by an event.
+    const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
+    if (owner != program && owner != XCB_WINDOW_NONE)
+        return EXIT_SUCCESS;
+    if (owner == program &&
+        waitForOwnerToGo(connection, xfixesEvent, program, input) == Clipboard::Taken)
+        return EXIT_SUCCESS;
+    // The editor has gone: whatever it sent is there to read, and nothing more comes.
+    if (!input.read())
+        return EXIT_FAILURE;
+    input.end();
+    if (!input.text())
+        return EXIT_FAILURE;
+    std::optional<std::string> text = input.text();
+    // A clipboard manager takes the text over as the editor's owner goes: the editor's toolkit
+    // hands it over on an orderly end, and some managers keep each text as it is set. Some owners
+    // of CLIPBOARD_MANAGER (the X window manager of some Wayland compositors) keep nothing.
+    if (selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE &&
+        waitForOwnerToGo(connection, xfixesEvent, XCB_WINDOW_NONE, input, ManagerTakeOver) ==
+            Clipboard::Taken)
+        return EXIT_SUCCESS;
 
+    const bool xwayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -281,10 +351,8 @@ int main(int argc, char **argv)
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
     const xcb_timestamp_t since = serverTime(connection, window);
-    // The editor's window is gone once it has ended; any other owner set the clipboard later, a
-    // clipboard manager among them.
-    const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
-    if (owner != program && owner != XCB_WINDOW_NONE)
+    // Any owner now set the clipboard after the editor's ended, a clipboard manager among them.
+    if (selectionOwner(connection, atoms.clipboard) != XCB_WINDOW_NONE)
         return EXIT_SUCCESS;
     if (xwayland && waylandKeeperHolds(*text))
         return EXIT_SUCCESS;

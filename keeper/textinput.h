@@ -1,30 +1,81 @@
-// The text a keeper keeps, as it comes: from standard input, the pipe its starter wrote it into,
-// read to the end (protocol.h).
+// The text a keeper keeps, as it comes on standard input from its starter (protocol.h).
 #pragma once
 
 #include "protocol.h"
 
+#include <cerrno>
 #include <fcntl.h>
-#include <iostream>
-#include <iterator>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 
-// Reads the text to the end of the input and puts /dev/null in the pipe's place: its other end
-// may still be held by others, and nothing more is read. Empty where the text is longer than
-// MaxTextBytes (told on standard error, headed by `keeper`) or the input could not be replaced.
-inline std::optional<std::string> readText(const char *keeper)
-{
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (text.size() > KeeperProtocol::MaxTextBytes) {
-        std::cerr << keeper << ": the text is longer than " << KeeperProtocol::MaxTextBytes
-                  << " bytes\n";
-        return std::nullopt;
+// The texts of a starter that a keeper waits beside, as they come (protocol.h): each ends with a
+// NUL byte, and replaces the one before; the last may end with the input instead.
+class TextInput {
+public:
+    // Reads what the input holds now, waiting for nothing; once it has ended, /dev/null stands in
+    // its place and nothing more is read. False where a text was longer than MaxTextBytes.
+    bool read()
+    {
+        while (open) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&ready, 1, 0) <= 0)
+                return true;
+            char bytes[4096];
+            const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (count <= 0) {
+                end();
+                break;
+            }
+            for (const char byte : std::string_view(bytes, static_cast<std::size_t>(count))) {
+                if (byte == '\0')
+                    latest = std::exchange(pending, {});
+                else
+                    pending.push_back(byte);
+            }
+            if (pending.size() > KeeperProtocol::MaxTextBytes)
+                return false;
+        }
+        return true;
     }
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0)
-        return std::nullopt;
-    ::close(nothing);
-    return text;
-}
+
+    // Reads to the end of the input, waiting for it; false as read() is.
+    bool readToEnd()
+    {
+        while (open) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            if ((::poll(&ready, 1, -1) < 0 && errno != EINTR) || !read())
+                return false;
+        }
+        return true;
+    }
+
+    // Stops reading: what came so far stands.
+    void end()
+    {
+        if (!open)
+            return;
+        open = false;
+        if (!pending.empty())
+            latest = std::exchange(pending, {});
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing >= 0) {
+            ::dup2(nothing, STDIN_FILENO);
+            ::close(nothing);
+        }
+    }
+
+    // The descriptor to wait on for more, -1 once the input has ended.
+    int descriptor() const { return open ? STDIN_FILENO : -1; }
+
+    // The last whole text; none before the first.
+    const std::optional<std::string> &text() const { return latest; }
+
+private:
+    bool open = true;
+    std::string pending;
+    std::optional<std::string> latest;
+};

@@ -1,12 +1,19 @@
-// clipboard-keeper-wayland: keeps the editor's copied text on the Wayland clipboard after the
-// editor has ended, on compositors that keep nothing by themselves (sway, KWin without Klipper,
-// Hyprland and the other wlroots-based ones). The editor starts it on its way out as protocol.h
-// says. The keeper speaks the data-control protocol, which lets a client without a window set
-// the selection: it makes its own source the seat's selection, serves the text until another
-// client sets the selection or the compositor goes away, and then ends. A
-// compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
-// leaves it nothing to do: it ends at once. Once its text is the selection, it writes one byte
-// to its output, for the X11 keeper that starts it under Xwayland.
+// clipboard-keeper-wayland [beside]: keeps the editor's copied text on the Wayland clipboard
+// after the editor has ended, however it ended, on compositors that keep nothing by themselves
+// (sway, KWin without Klipper, Hyprland and the other wlroots-based ones). The keeper speaks the
+// data-control protocol, which lets a client without a window see every change of the seat's
+// selection and set it. The editor starts it with `beside` as it first copies (protocol.h): the
+// keeper then waits beside the editor, asleep in `poll` on its input and its connection, and
+// reads each text the editor copies after; the editor's offers carry a type of its own. When the
+// selection goes from the editor's offer to none, the editor's ownership has ended with nobody
+// else's copy: the keeper makes its own source the seat's selection, serves the text last sent
+// until another client sets the selection or the compositor goes away, and then ends. Another
+// client's offer after the editor's ends the keeper at once, as does the editor's end before any
+// offer of its was the selection. Started without an argument (by the X11 keeper under
+// Xwayland), it takes the selection at once. A compositor that offers no data-control (mutter
+// keeps the clipboard of an ended client itself) leaves it nothing to do: it ends at once. Once
+// its text is the selection, it writes one byte to its output, for the X11 keeper that starts it
+// under Xwayland.
 //
 // Each paste is served on its own: the keeper writes into a paster's descriptor only as far as
 // it has room, and waits for room in one poll together with the compositor's connection, so
@@ -69,6 +76,12 @@ struct Keeper {
     wl_seat *seat = nullptr;
     zwlr_data_control_manager_v1 *manager = nullptr;
     bool done = false;
+    // Beside the editor: the selection is the editor's own offer.
+    bool editors = false;
+    // Beside the editor: its offer has gone, and no other client's took its place.
+    bool left = false;
+    // The keeper's own source is the selection, or on its way to be.
+    bool serving = false;
 
     Keeper() = default;
     Keeper(const Keeper &) = delete;
@@ -149,13 +162,40 @@ void cancelled(void *data, zwlr_data_control_source_v1 *)
 
 constexpr zwlr_data_control_source_v1_listener SourceListener{send, cancelled};
 
-// What other clients offer is of no interest: offers are let go as soon as they are announced.
-void dataOffer(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *) {}
+// An offer that names the editor's own type is the editor's: its user data says so.
+char OwnOffer;
 
-void selection(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+void offered(void *, zwlr_data_control_offer_v1 *offer, const char *mimeType)
 {
+    if (std::strcmp(mimeType, KeeperProtocol::OwnType) == 0)
+        zwlr_data_control_offer_v1_set_user_data(offer, &OwnOffer);
+}
+
+constexpr zwlr_data_control_offer_v1_listener OfferListener{offered};
+
+// Only the types of an offer matter, which come before the offer is announced as a selection;
+// offers are let go as soon as they are.
+void dataOffer(void *, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+{
+    zwlr_data_control_offer_v1_add_listener(offer, &OfferListener, nullptr);
+}
+
+// Beside the editor, the selection tells how its ownership ends: none at all once its offer has
+// gone with it, another client's offer once that client copied.
+void selection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+{
+    auto *keeper = static_cast<Keeper *>(data);
+    const bool editors = offer && zwlr_data_control_offer_v1_get_user_data(offer) == &OwnOffer;
     if (offer)
         zwlr_data_control_offer_v1_destroy(offer);
+    if (keeper->serving)
+        return;
+    if (editors)
+        keeper->editors = true;
+    else if (keeper->editors && !offer)
+        keeper->left = true;
+    else if (keeper->editors)
+        keeper->done = true;
 }
 
 void finished(void *data, zwlr_data_control_device_v1 *)
@@ -241,20 +281,51 @@ bool serve(wl_display *display, Keeper &keeper)
         wl_display_cancel_read(display);
     }
     return wl_display_dispatch_pending(display) >= 0;
+
+// Waits beside the editor until its offer has gone without another client's taking its place
+// (true), or another client copied or the compositor went away (false), asleep in `poll` on the
+// connection and the input, from which it reads the texts that replace the one kept as they come.
+bool waitForEditorToGo(wl_display *display, Keeper &keeper, TextInput &input)
+{
+    while (!keeper.done && !keeper.left) {
+        // The editor ended without its offer ever becoming the selection: it owned nothing.
+        if (!input.read() || (input.descriptor() < 0 && !keeper.editors))
+            return false;
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                return false;
+        }
+        wl_display_flush(display);
+        std::array<pollfd, 2> ready{
+            {{wl_display_get_fd(display), POLLIN, 0}, {input.descriptor(), POLLIN, 0}}};
+        if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            wl_display_cancel_read(display);
+        else if (wl_display_read_events(display) < 0)
+            return false;
+        if (wl_display_dispatch_pending(display) < 0)
+            return false;
+    }
+    return keeper.left;
 }
 
 } // namespace
 
-int main()
+// clipboard-keeper-wayland [beside]
+int main(int argc, char **argv)
 {
     // Lets a file system that the editor was started in be unmounted while the keeper runs.
-    if (chdir("/") != 0)
+    if (chdir("/") != 0 || argc > 2)
         return EXIT_FAILURE;
+    const bool beside = argc == 2 && std::string_view(argv[1]) == "beside";
     // A paster that closes its end early must not end the keeper.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::optional<std::string> text = readText("clipboard-keeper-wayland");
-    if (!text)
+    TextInput input;
+    if (!(beside ? input.read() : input.readToEnd()))
         return EXIT_FAILURE;
 
     const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> connected(
@@ -263,8 +334,6 @@ int main()
     if (!display)
         return EXIT_FAILURE;
     Keeper keeper;
-    keeper.latin1 = latin1(*text);
-    keeper.text = std::move(*text);
     const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(
         wl_display_get_registry(display), &wl_registry_destroy);
     wl_registry_add_listener(registry.get(), &RegistryListener, &keeper);
@@ -276,6 +345,22 @@ int main()
     zwlr_data_control_device_v1 *device =
         zwlr_data_control_manager_v1_get_data_device(keeper.manager, keeper.seat);
     zwlr_data_control_device_v1_add_listener(device, &DeviceListener, &keeper);
+    // A clipboard manager (Klipper) may take the text over as the editor's offer goes: once the
+    // compositor has answered all that came before, its copy would have been announced.
+    if (beside && (!waitForEditorToGo(display, keeper, input) ||
+                   wl_display_roundtrip(display) < 0 || keeper.done)) {
+        zwlr_data_control_device_v1_destroy(device);
+        return EXIT_SUCCESS;
+    }
+    // The editor has gone: whatever it sent is there to read, and nothing more comes.
+    if (!input.read())
+        return EXIT_FAILURE;
+    input.end();
+    if (!input.text())
+        return EXIT_FAILURE;
+    keeper.latin1 = latin1(*input.text());
+    keeper.text = *input.text();
+    keeper.serving = true;
     zwlr_data_control_source_v1 *source =
         zwlr_data_control_manager_v1_create_data_source(keeper.manager);
     zwlr_data_control_source_v1_add_listener(source, &SourceListener, &keeper);

@@ -1,19 +1,30 @@
 #include "desktop/platformname.h"
 #include "keeper/clipboardkeeper.h"
+#include "keeper/detached.h"
+#include "keeper/textinput.h"
 
 #include <QTest>
 
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 Q_DECLARE_METATYPE(ClipboardKeeper)
 
-// Which keeper takes the clipboard over at the end, by the name of Qt's platform plug-in: each
-// plug-in that speaks Wayland gets the Wayland keeper, as the clipboard is set the Wayland way
-// for each of them.
+// Which keeper takes the clipboard over, by the name of Qt's platform plug-in: each plug-in that
+// speaks Wayland gets the Wayland keeper, as the clipboard is set the Wayland way for each of
+// them. And how the texts reach a keeper that waits beside the program: each text sent replaces
+// the one before, whatever it holds, up to the end of the input.
 class tst_ClipboardKeeper : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void keeperForPlatform_data();
     void keeperForPlatform();
+    void textSentLastIsKept_data();
+    void textSentLastIsKept();
+    void sendingToAnEndedKeeperFails();
 };
 
 void tst_ClipboardKeeper::keeperForPlatform_data()
@@ -46,6 +57,63 @@ void tst_ClipboardKeeper::keeperForPlatform()
     QFETCH(ClipboardKeeper, keeper);
     QCOMPARE(clipboardKeeperFor(platform), keeper);
     QCOMPARE(isWaylandPlatform(platform), keeper == ClipboardKeeper::Wayland);
+}
+
+void tst_ClipboardKeeper::textSentLastIsKept_data()
+{
+    using namespace std::string_literals;
+    using Texts = std::vector<std::string>;
+    QTest::addColumn<Texts>("texts");
+    // Written as they stand, ended by the end of the input, as the X11 keeper hands its text on.
+    QTest::addColumn<std::string>("unended");
+    QTest::addColumn<std::string>("kept");
+    const std::string longest(KeeperProtocol::MaxTextBytes, 'x');
+    QTest::newRow("one") << Texts{"Grüße €\nbis gleich"} << ""s
+                         << "Grüße €\nbis gleich"s;
+    QTest::newRow("the second replaces the first") << Texts{"erst", "dann"} << ""s
+                                                   << "dann"s;
+    QTest::newRow("an empty copy replaces too") << Texts{"erst", ""} << ""s
+                                                << ""s;
+    QTest::newRow("a NUL would end a text early: it is left out") << Texts{"a\0b"s} << ""s
+                                                                  << "ab"s;
+    QTest::newRow("alone, to the end of the input") << Texts{} << "über X"s
+                                                    << "über X"s;
+    QTest::newRow("the longest") << Texts{longest} << ""s << longest;
+}
+
+void tst_ClipboardKeeper::textSentLastIsKept()
+{
+    QFETCH(std::vector<std::string>, texts);
+    QFETCH(std::string, unended);
+    QFETCH(std::string, kept);
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int standardInput = ::dup(STDIN_FILENO);
+    QCOMPARE(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(ends[0]);
+    for (const std::string &text : texts)
+        QVERIFY(sendText(ends[1], text));
+    QCOMPARE(::write(ends[1], unended.data(), unended.size()), ssize_t(unended.size()));
+    ::close(ends[1]);
+
+    TextInput input;
+    const bool read = input.readToEnd();
+    ::dup2(standardInput, STDIN_FILENO);
+    ::close(standardInput);
+    QVERIFY(read);
+    QCOMPARE(input.descriptor(), -1);
+    QVERIFY(input.text());
+    QCOMPARE(*input.text(), kept);
+}
+
+// The program goes on when its keeper has ended: no SIGPIPE, and it learns to start another.
+void tst_ClipboardKeeper::sendingToAnEndedKeeperFails()
+{
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ::close(ends[0]);
+    QVERIFY(!sendText(ends[1], "verloren"));
+    ::close(ends[1]);
 }
 
 QTEST_GUILESS_MAIN(tst_ClipboardKeeper)

@@ -547,3 +547,21 @@ def processes_of(executable, environment_entry):
 # run names, else the libexec folder beside the program's installed `bin`.
 KEEPERS = os.path.realpath(os.environ.get("VIVURADU_KEEPERS") or os.path.join(
     os.path.dirname(PROGRAM), os.pardir, "libexec", "vivuradu"))
+
+
+def start_xfsettingsd(test, desktop):
+    """Runs Xfce's settings daemon, the clipboard manager of Xfce, on the desktop until `test`
+    ends; returns once it owns CLIPBOARD_MANAGER."""
+    from Xlib import display as xdisplay
+    daemon = subprocess.Popen(["xfsettingsd", "--no-daemon", "--disable-wm-check"],
+                              env=desktop.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    test.addCleanup(daemon.wait)
+    test.addCleanup(daemon.terminate)
+    connection = xdisplay.Display(desktop.env["DISPLAY"])
+    try:
+        manager = connection.intern_atom("CLIPBOARD_MANAGER")
+        wait_until(lambda: connection.get_selection_owner(manager) != 0,
+                   what="xfsettingsd to own CLIPBOARD_MANAGER")
+    finally:
+        connection.close()

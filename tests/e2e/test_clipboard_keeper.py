@@ -1,15 +1,17 @@
 """The copied message outlives the program on desktops without a clipboard manager.
 
-On X11 the program's clipboard keeper takes the clipboard over when the program ends (Wayland:
-test_wayland_clipboard). Whatever keeps the text must end by itself once another program sets the
+On X11 the program's clipboard keeper waits beside the program from its first copy on and takes
+the clipboard over when the program ends, whatever way it ends, kill -9 and crashes included
+(Wayland: test_wayland_clipboard). Whatever keeps the text must end by itself once another program sets the
 clipboard or the display goes away: a process left behind is a failure. Where a clipboard manager
 takes the text, nothing else keeps it; where the owner of CLIPBOARD_MANAGER takes nothing, the
 keeper does. Every way the program ends hands the text over (the close command, SIGTERM, SIGINT,
-SIGHUP), in the formats it offered while running, and nothing of the program's is held open
-afterwards.
+SIGHUP, SIGKILL, SIGSEGV, SIGABRT), in the formats it offered while running, and nothing of the
+program's is held open afterwards.
 """
 
 import os
+import resource
 import select
 import signal
 import shutil
@@ -20,7 +22,7 @@ import time
 import unittest
 
 from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
-                     wait_ended, wait_until)
+                     start_xfsettingsd, wait_ended, wait_until)
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -270,6 +272,8 @@ def keeper_pids(display):
 # ended it (a shell reports 128 + the number).
 ENDS = {"B&eenden": None, "SIGTERM": signal.SIGTERM, "SIGINT": signal.SIGINT,
         "SIGHUP": signal.SIGHUP}
+# The ends that the program cannot see: the keeper that waits beside it since the copy sees them.
+KILLS = {"SIGKILL": signal.SIGKILL, "SIGSEGV": signal.SIGSEGV, "SIGABRT": signal.SIGABRT}
 
 
 class EveryEndHandsOver(unittest.TestCase):
@@ -304,6 +308,8 @@ class EveryEndHandsOver(unittest.TestCase):
             for number in ENDS.values():
                 if number is not None:
                     signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+            # A crash leaves no core file behind.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         extra_read, extra_write = os.pipe()
         self.addCleanup(os.close, extra_read)
@@ -333,7 +339,7 @@ class EveryEndHandsOver(unittest.TestCase):
 
     def test_every_end_hands_over(self):
         text = "Grüße €\nbis gleich"
-        rows = [(name, end, False) for name, end in ENDS.items()]
+        rows = [(name, end, False) for name, end in (ENDS | KILLS).items()]
         # A modal dialog runs an event loop of its own; the signal ends the program all the same.
         rows.append(("SIGTERM over the dialog Öffnen", signal.SIGTERM, True))
         for manager_name, desktop in self.desktops.items():
@@ -404,6 +410,91 @@ class EveryEndHandsOver(unittest.TestCase):
         another_program_copies(desktop, "von woanders")
         wait_until(lambda: not keeper_pids(display), what="the keeper to end")
 
+    def kill(self, program, end=signal.SIGKILL):
+        program.send_signal(end)
+        self.assertEqual(wait_ended(program, 15), -end)
+
+    def test_the_last_copy_survives_a_kill(self):
+        for manager_name, desktop in self.desktops.items():
+            with self.subTest(window_manager=manager_name):
+                display = desktop.env["DISPLAY"]
+                program, _ = self.start(desktop)
+                self.copy_from_the_keyboard_menu(desktop, "erst")
+                desktop.type(" dann")
+                desktop.key("alt+b", "k")
+                wait_until(lambda: read_clipboard(desktop.env) == "erst dann",
+                           what="the second copy")
+                self.kill(program)
+                wait_until(lambda: read_clipboard(desktop.env) == "erst dann",
+                           what=lambda: f"the second copy after the kill (the clipboard holds "
+                                        f"{read_clipboard(desktop.env)!r})")
+                self.assertEqual(len(keeper_pids(display)), 1)
+                another_program_copies(desktop, "von woanders")
+                wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+    def test_another_programs_copy_stands_after_a_kill(self):
+        for manager_name, desktop in self.desktops.items():
+            with self.subTest(window_manager=manager_name):
+                display = desktop.env["DISPLAY"]
+                program, _ = self.start(desktop)
+                self.copy_from_the_keyboard_menu(desktop, "vom Programm")
+                another_program_copies(desktop, "von woanders")
+                wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+                self.kill(program)
+                self.assertEqual(read_clipboard(desktop.env), "von woanders")
+                self.assertEqual(keeper_pids(display), [])
+
+    def test_nothing_starts_without_a_copy(self):
+        desktop = self.desktops["openbox"]
+        program, _ = self.start(desktop)
+        desktop.type("nie kopiert")
+        children = [child for task in os.listdir(f"/proc/{program.pid}/task")
+                    for child in open(f"/proc/{program.pid}/task/{task}/children").read().split()]
+        self.assertEqual(children, [], "the program started nothing")
+        self.kill(program)
+        self.assertEqual(keeper_pids(desktop.env["DISPLAY"]), [])
+
+    def test_a_copy_in_the_file_dialog_is_the_one_kept(self):
+        desktop = self.desktops["openbox"]
+        program, _ = self.start(desktop)
+        self.copy_from_the_keyboard_menu(desktop, "die Nachricht")
+        desktop.key("alt+d", "f")
+        desktop.wait_window("Öffnen")
+        desktop.type("name.txt")
+        desktop.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: read_clipboard(desktop.env) == "name.txt",
+                   what="the name copied in the dialog")
+        self.kill(program)
+        wait_until(lambda: read_clipboard(desktop.env) == "name.txt",
+                   what=lambda: f"the name after the kill (the clipboard holds "
+                                f"{read_clipboard(desktop.env)!r})")
+        another_program_copies(desktop, "von woanders")
+        wait_until(lambda: not keeper_pids(desktop.env["DISPLAY"]), what="the keeper to end")
+
+    def test_with_xfsettingsd_the_text_survives_every_end(self):
+        """Xfce's clipboard manager keeps the text that the program hands it as it closes, and
+        the keeper ends; killed, the program hands it nothing, and the keeper keeps it. Either
+        way, once another program copies, nothing is left running."""
+        desktop = self.desktops["xfwm4"]
+        display = desktop.env["DISPLAY"]
+        start_xfsettingsd(self, desktop)
+        for name, end in (("B&eenden", None), *KILLS.items()):
+            with self.subTest(end=name):
+                text = f"beim Verwalter {name}"
+                program, _ = self.start(desktop)
+                self.copy_from_the_keyboard_menu(desktop, text)
+                if end is None:
+                    desktop.key("alt+d", "e")
+                    self.assertEqual(wait_ended(program, 15), 0)
+                    wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+                else:
+                    self.kill(program, end)
+                wait_until(lambda: read_clipboard(desktop.env) == text,
+                           what=lambda: f"the text after the end (the clipboard holds "
+                                        f"{read_clipboard(desktop.env)!r})")
+                another_program_copies(desktop, "von woanders")
+                wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
     def test_a_second_signal_while_ending_ends_at_once(self):
         desktop = self.desktops["openbox"]
         display = desktop.env["DISPLAY"]
@@ -413,7 +504,7 @@ class EveryEndHandsOver(unittest.TestCase):
         program, _ = self.start(desktop)
         self.copy_from_the_keyboard_menu(desktop, "noch einmal")
         program.send_signal(signal.SIGTERM)
-        wait_until(lambda: keeper_pids(display), what="the keeper, started on the way out")
+        desktop.wait_no_window("Kesta-SMS")
         self.assertIsNone(program.poll(), "the program still ends")
         second = time.monotonic()
         program.send_signal(signal.SIGINT)
@@ -539,6 +630,7 @@ class KeeperAlone(unittest.TestCase):
     def test_answers_multiple_pairs_in_one_request(self):
         self.desktop.set_clipboard("alt")
         keeper = self.start_keeper(self.clipboard_owner(), "Grüße €")
+        self.desktop.processes[-1].terminate()
         wait_until(lambda: read_clipboard(self.desktop.env) == "Grüße €",
                    what="the keeper's text")
         requestor = Requestor(self.desktop.env)

@@ -15,6 +15,7 @@ import json
 import os
 import pwd
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -601,10 +602,10 @@ class WaylandClipboardTestCase(unittest.TestCase):
         if back:
             focus.wait_back_on_main_window(before, self.compositor.click_main_window)
 
-    def copy_with_the_menu_and_end(self, program, text, busy=False):
+    def copy_with_the_menu_and_end(self, program, text, busy=False, end=None):
         """Types the text, copies it from the keyboard menu (opened while the program is busy
-        with `busy`), notes the types the clipboard offers and ends the program with B&eenden.
-        Returns those types."""
+        with `busy`), notes the types the clipboard offers and ends the program with B&eenden,
+        or with the signal `end`. Returns those types."""
         self.type(text)
         self.menu_command("alt+b", "k", busy=program if busy else None)
         wait_until(lambda: self.compositor.paste() == text.encode(),
@@ -612,6 +613,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste()!r}: "
                                 f"{self.compositor.paste_trouble!r})")
         offered = self.compositor.types()
+        if end:
+            self.kill(program, end)
+            return offered
         self.menu_command("alt+d", "e", back=False)
         self.assertEqual(wait_ended(program), 0)
         return offered
@@ -624,7 +628,9 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"{self.compositor.paste_trouble!r}, "
                                 f"as {self.compositor.types()})")
         # KWin passes an X program's meta targets on as if they were types; they carry no text.
-        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}
+        # The program marks its own offers with a type of its own, which carries nothing.
+        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+                                  "application/x-vivuradu-own"}
         self.assertEqual(sorted(offered - set(self.compositor.types())), [],
                          "types offered while the program ran but no longer")
         for mime_type in offered:
@@ -632,7 +638,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def check_xwayland(self, text, wayland_keeper=True):
+    def check_xwayland(self, text, wayland_keeper=True, end=None):
         """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
         programs paste the text, and once another program copies, no keeper is left. Without
         the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
@@ -642,7 +648,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
         program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
-        offered = self.copy_with_the_menu_and_end(program, text)
+        offered = self.copy_with_the_menu_and_end(program, text, end=end)
         x11_keepers = lambda: processes_of(X11_KEEPER, f"DISPLAY={x_display}")
         if wayland_keeper:
             self.assert_pastes_as_before(text, offered)
@@ -702,6 +708,59 @@ class WaylandClipboardTestCase(unittest.TestCase):
         socket = self.compositor.env["WAYLAND_DISPLAY"]
         return processes_of(WAYLAND_KEEPER, f"WAYLAND_DISPLAY={socket}")
 
+    def copy_with_the_menu(self, text, whole=None):
+        self.type(text)
+        self.menu_command("alt+b", "k")
+        whole = (whole or text).encode()
+        wait_until(lambda: self.compositor.paste() == whole,
+                   what=lambda: f"the copied text (the clipboard holds "
+                                f"{self.compositor.paste()!r})")
+
+    def kill(self, program, end=signal.SIGKILL):
+        program.send_signal(end)
+        self.assertEqual(wait_ended(program), -end)
+
+    def check_survives_every_kill(self):
+        """Kopieren, then the program is killed, or crashes: the keeper that waited beside it
+        takes the clipboard over; a copy after another replaces it; another program's copy
+        stands; where the program never copied, nothing ever ran beside it."""
+        # A crash leaves no core file behind.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland")
+        for end in (signal.SIGKILL, signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(end=end.name):
+                program = self.start_program(env)
+                # KWin reads xdotool's stand-ins for characters beyond the keyboard as nothing.
+                text = f"Gruesse vor {end.name}"
+                self.copy_with_the_menu(text)
+                offered = self.compositor.types()
+                self.kill(program, end)
+                self.check_kept_until_another_program_copies(text, offered)
+        with self.subTest("the last copy"):
+            program = self.start_program(env)
+            self.copy_with_the_menu("erst")
+            self.copy_with_the_menu(" dann", "erst dann")
+            self.kill(program)
+            wait_until(lambda: self.compositor.paste() == b"erst dann",
+                       what=lambda: f"the last copy (the clipboard holds "
+                                    f"{self.compositor.paste()!r})")
+            self.compositor.copy_elsewhere("von woanders")
+            wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+        with self.subTest("another program's copy"):
+            program = self.start_program(env)
+            self.copy_with_the_menu("vom Programm")
+            self.compositor.copy_elsewhere("von woanders")
+            wait_until(lambda: not self.wayland_keepers(), what="the keeper to end")
+            self.kill(program)
+            self.assertEqual(self.compositor.paste(), b"von woanders")
+            self.assertEqual(self.wayland_keepers(), [])
+        with self.subTest("no copy"):
+            program = self.start_program(env)
+            self.type("nie kopiert")
+            self.assertEqual(self.wayland_keepers(), [])
+            self.kill(program)
+            self.assertEqual(self.wayland_keepers(), [])
+
 
 class OnSway(WaylandClipboardTestCase):
     compositor_class = Sway
@@ -719,6 +778,13 @@ class OnSway(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
+
+    def test_native_text_survives_every_kill(self):
+        self.compositor.start_keyboard()
+        self.check_survives_every_kill()
+
+    def test_xwayland_text_survives_a_kill(self):
+        self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
 
 
 class OnKWin(WaylandClipboardTestCase):
@@ -744,6 +810,12 @@ class OnKWin(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
+
+    def test_native_text_survives_every_kill(self):
+        self.check_survives_every_kill()
+
+    def test_xwayland_text_survives_a_kill(self):
+        self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
@@ -792,6 +864,9 @@ class OnMutter(WaylandClipboardTestCase):
 
     def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
         self.check_xwayland("Grüße über X", wayland_keeper=False)
+
+    def test_xwayland_text_survives_a_kill_without_the_wayland_keeper(self):
+        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL)
 
 
 class KeeperAlone(unittest.TestCase):
