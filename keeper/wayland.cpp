@@ -281,6 +281,7 @@ bool serve(wl_display *display, Keeper &keeper)
         wl_display_cancel_read(display);
     }
     return wl_display_dispatch_pending(display) >= 0;
+}
 
 // Waits beside the editor until its offer has gone without another client's taking its place
 // (true), or another client copied or the compositor went away (false), asleep in `poll` on the
