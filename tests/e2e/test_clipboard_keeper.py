@@ -613,6 +613,7 @@ class KeeperAlone(unittest.TestCase):
         self.desktop.set_clipboard("alt")
         text = "ü" * 8192
         keeper = self.start_keeper(self.clipboard_owner(), text)
+        self.desktop.processes[-1].terminate()
         wait_until(lambda: read_clipboard(self.desktop.env) == text, what="the keeper's text")
         for _ in range(20):
             requestor = Requestor(self.desktop.env)
