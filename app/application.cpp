@@ -24,7 +24,7 @@ public:
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
+Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
@@ -39,7 +39,7 @@ TApplication::TApplication(int &argc, char **argv)
     setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;
     Dispatch::run([&] { handled = QApplication::notify(receiver, event); });

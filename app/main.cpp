@@ -41,21 +41,21 @@ int run(int argc, char **argv)
     // the start ends sooner than with the reading after it.
     std::jthread fontConfiguration(FcInit);
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
-    TApplication application(argc, argv);
+    Application application(argc, argv);
     qInstallMessageHandler(qtMessageHandler);
     fontConfiguration.join();
 
     std::unique_ptr<Windows> windows;
     try {
         windows = std::make_unique<Windows>();
-        TForm1 &Form1 = windows->Form1;
+        MainWindow &Form1 = windows->Form1;
         routeEndingSignals(&Form1, [&Form1] { Form1.close(); });
         Form1.show();
     } catch (...) {
         showStartupFailure(std::current_exception());
         return 1;
     }
-    const int exitCode = TApplication::exec();
+    const int exitCode = Application::exec();
     keepClipboardAfterExit();
     return exitCode;
 }

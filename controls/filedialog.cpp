@@ -100,7 +100,7 @@ private:
 
 } // namespace
 
-bool TFileDialog::Execute(QWidget *parent)
+bool FileCommandDialog::Execute(QWidget *parent)
 {
     FileDialog dialog(parent);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);

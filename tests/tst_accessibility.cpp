@@ -1,11 +1,11 @@
 // What assistive technology reads from the three windows through Qt's accessibility interfaces:
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -105,7 +105,7 @@ void tst_Accessibility::namedControls()
     auto *widget = windows.Form1.findChild<QWidget *>(control);
     QVERIFY(widget);
     const auto role =
-        qobject_cast<TBitBtn *>(widget) ? QAccessible::Button : QAccessible::EditableText;
+        qobject_cast<PictureButton *>(widget) ? QAccessible::Button : QAccessible::EditableText;
     QCOMPARE(unreadable(&windows.Form1, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
     // The description is the hint the mouse shows, so keyboard users hear it too.
@@ -118,10 +118,10 @@ void tst_Accessibility::everyPictureButtonIsNamed()
 {
     // A picture button shows no caption: without a name it would be read as an empty button.
     Windows windows;
-    const QList<TBitBtn *> buttons = windows.Form1.findChildren<TBitBtn *>();
+    const QList<PictureButton *> buttons = windows.Form1.findChildren<PictureButton *>();
     QCOMPARE(buttons.size(), 9);
     QSet<QString> names;
-    for (TBitBtn *button : buttons) {
+    for (PictureButton *button : buttons) {
         QAccessibleInterface *interface = accessible(button);
         QVERIFY(interface);
         const QString name = interface->text(QAccessible::Name);
@@ -154,7 +154,7 @@ void tst_Accessibility::counterIsLabelled()
 {
     Windows windows;
     windows.Form1.show();
-    TForm1 &form = windows.Form1;
+    MainWindow &form = windows.Form1;
     QAccessibleInterface *counter = accessible(form.Zeich);
     QVERIFY(counter);
     QVERIFY(counter->state().readOnly);
@@ -189,7 +189,7 @@ void tst_Accessibility::helpWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    Thelp &helpWindow = windows.help;
+    HelpWindow &helpWindow = windows.help;
     helpWindow.show();
     // A plain top-level widget: Qt gives it the client role, but its title names it.
     QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), helpWindow.windowTitle());
@@ -212,7 +212,7 @@ void tst_Accessibility::aboutWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    TAbout &about = windows.About;
+    AboutWindow &about = windows.About;
     about.show();
     QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
     QCOMPARE(accessible(&about)->text(QAccessible::Name), about.windowTitle());

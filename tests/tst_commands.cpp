@@ -1,8 +1,8 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -19,15 +19,15 @@ namespace {
 
 struct Command {
     const char *name;
-    QAction *TForm1::*item;
-    TBitBtn *TForm1::*button;
+    QAction *MainWindow::*item;
+    PictureButton *MainWindow::*button;
 };
 
 const Command Commands[] = {
-    {"copy", &TForm1::Kopieren1, &TForm1::copy1},
-    {"cut", &TForm1::Ausschneiden1, &TForm1::cut1},
-    {"paste", &TForm1::Einfgen1, &TForm1::insert1},
-    {"delete", &TForm1::Lschen1, &TForm1::del1},
+    {"copy", &MainWindow::Kopieren1, &MainWindow::copy1},
+    {"cut", &MainWindow::Ausschneiden1, &MainWindow::cut1},
+    {"paste", &MainWindow::Einfgen1, &MainWindow::insert1},
+    {"delete", &MainWindow::Lschen1, &MainWindow::del1},
 };
 
 const Command &command(const char *name)
@@ -36,7 +36,7 @@ const Command &command(const char *name)
                          [&](const Command &c) { return qstrcmp(name, c.name) == 0; });
 }
 
-void run(TForm1 &form, const Command &c, bool fromButton)
+void run(MainWindow &form, const Command &c, bool fromButton)
 {
     if (fromButton)
         QTest::mouseClick(form.*c.button, Qt::LeftButton);
@@ -261,7 +261,7 @@ void tst_Commands::wholeTextCommands()
     QFETCH(WholeTextCase, given);
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(given.text);
     select(form.Editor1, given.start, given.end);
@@ -280,7 +280,7 @@ void tst_Commands::wholeTextCommands()
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("Hallo\r\nWelt"));
     select(form.Editor1, 2, 4);
@@ -310,7 +310,7 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
         data->setText(QStringLiteral("fett"));
     }
     QGuiApplication::clipboard()->setMimeData(data);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("abc"));
     form.Editor1->moveCursor(QTextCursor::End);

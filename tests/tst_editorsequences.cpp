@@ -5,7 +5,7 @@
 // again as the same text.
 #include "controls/richedit.h"
 #include "core/codepage.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "filetesting.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -45,7 +45,7 @@ const char FileBytes[] = {'a', 'b', '\n', '\r', '\0', '\x1A', '\x80', '\xE4', '\
 
 class Session {
 public:
-    Session(TForm1 &form, Dialogs &dialogs, const QString &folder, quint32 seed)
+    Session(MainWindow &form, Dialogs &dialogs, const QString &folder, quint32 seed)
         : form(form)
         , editor(form.Editor1)
         , dialogs(dialogs)
@@ -57,7 +57,7 @@ public:
     // One random action; returns what it was, for the failure message.
     QString step();
 
-    TForm1 &form;
+    MainWindow &form;
     TRichEdit *editor;
     Dialogs &dialogs;
     QString folder;
@@ -219,7 +219,7 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QFETCH(quint32, seed);
     QTemporaryDir folder;
     Dialogs dialogs;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.

@@ -1,10 +1,10 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
 #include "app/dispatch.h"
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
 #include "core/codepage.h"
 #include "core/messagefile.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "filetesting.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -68,7 +68,7 @@ void tst_FileCommands::dialogSettings()
     QFETCH(bool, save);
     QFETCH(QStringList, shownFilters);
     Dialogs dialogs;
-    TForm1 form;
+    MainWindow form;
     (save ? form.Speichern1 : form.ffnen1)->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const Dialogs::Shown &shown = dialogs.fileDialogs.first();
@@ -99,7 +99,7 @@ void tst_FileCommands::cancelChangesNothing()
     QFETCH(bool, save);
     QTemporaryDir folder;
     Dialogs dialogs;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("bleibt"));
     form.Zeich->setFocus();
@@ -156,7 +156,7 @@ void tst_FileCommands::openLoadsFile()
     const QString path = folder.filePath(QStringLiteral("nachricht.sms"));
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("vorher"));
     form.Zeich->setFocus();
@@ -183,7 +183,7 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QFETCH(int, error);
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("bleibt"));
     form.Zeich->setFocus();
@@ -218,7 +218,7 @@ void tst_FileCommands::saveWritesBytes()
     const QString path = folder.filePath(QStringLiteral("nachricht.txt"));
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(text);
     form.Zeich->setFocus();
@@ -247,7 +247,7 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(writeFile(readOnly, "alt"));
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("neu"));
     form.Speichern1->trigger();
@@ -264,7 +264,7 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     const QString missing = folder.filePath(QStringLiteral("weg/datei.txt"));
     Dialogs dialogs(missing);
     dialogs.confirmAsUser = true;
-    TForm1 form;
+    MainWindow form;
     form.Editor1->setText(QStringLiteral("neu"));
     form.Speichern1->trigger();
     QCOMPARE(dialogs.boxes.size(), 1);
@@ -283,7 +283,7 @@ void tst_FileCommands::dialogsRememberLastFileSeparately()
     const QString opened = folder.filePath(QStringLiteral("a.sms"));
     const QString saved = folder.filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(opened, "x"));
-    TForm1 form;
+    MainWindow form;
     {
         Dialogs dialogs(opened);
         dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
@@ -312,7 +312,7 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     Dialogs dialogs(path);
     form.Editor1->setText(text);
@@ -371,7 +371,7 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(QFile::encodeName(folder.path()) + '/'); });
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     {
         Dialogs dialogs(decoded);
@@ -423,7 +423,7 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(prefix); });
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(QStringLiteral("vorher"));
 

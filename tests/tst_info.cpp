@@ -1,13 +1,13 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
 #include "app/dispatch.h"
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -36,11 +36,12 @@ const QColor AboutGreen(52, 243, 172);
     return QTest::qWaitForWindowActive(&windows.help);
 }
 
-QList<Thelp *> visibleHelpWindows()
+QList<HelpWindow *> visibleHelpWindows()
 {
-    QList<Thelp *> found;
+    QList<HelpWindow *> found;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *helpWindow = qobject_cast<Thelp *>(window); helpWindow && window->isVisible())
+        if (auto *helpWindow = qobject_cast<HelpWindow *>(window);
+            helpWindow && window->isVisible())
             found << helpWindow;
     }
     return found;
@@ -78,7 +79,7 @@ struct ModalRun {
 // One way to act on a window's OK button or the window itself.
 enum class Action { ClickOk, EnterOnOk, SpaceOnOk, CloseWindow, Escape };
 
-void act(QWidget &window, TBitBtn *ok, Action action)
+void act(QWidget &window, PictureButton *ok, Action action)
 {
     switch (action) {
     case Action::ClickOk:
@@ -178,7 +179,7 @@ void tst_Info::helpTexts()
 void tst_Info::helpControls()
 {
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
     QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
@@ -238,15 +239,15 @@ void tst_Info::helpBevelIsSunkenBoxOfLines()
 void tst_Info::helpOuterSize()
 {
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     QVERIFY(showActive(window));
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.isNull())
-        QCOMPARE(window.size(), Thelp::FallbackClientSize);
+        QCOMPARE(window.size(), HelpWindow::FallbackClientSize);
     else
-        QCOMPARE(window.frameGeometry().size(), Thelp::OuterSize);
-    QVERIFY(window.minimumWidth() < Thelp::ContentSize.width());
-    QVERIFY(window.maximumWidth() > Thelp::OuterSize.width());
+        QCOMPARE(window.frameGeometry().size(), HelpWindow::OuterSize);
+    QVERIFY(window.minimumWidth() < HelpWindow::ContentSize.width());
+    QVERIFY(window.maximumWidth() > HelpWindow::OuterSize.width());
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
@@ -270,7 +271,7 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     QVERIFY(showActive(window));
     window.resize(client);
     QTRY_COMPARE(window.size(), client);
@@ -281,11 +282,11 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
                          scrollArea->verticalScrollBar()->isVisible());
     };
     QTRY_COMPARE(shown(), std::pair(horizontal, vertical));
-    QCOMPARE(scrollArea->widget()->size(), Thelp::ContentSize);
+    QCOMPARE(scrollArea->widget()->size(), HelpWindow::ContentSize);
     QCOMPARE(scrollArea->widget()->pos(), QPoint(0, 0));
 
     // Beyond the controls the window is empty window colour.
-    if (!horizontal && !vertical && client != Thelp::ContentSize) {
+    if (!horizontal && !vertical && client != HelpWindow::ContentSize) {
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
         QCOMPARE(shot.pixelColor(client.width() - 2, client.height() - 2), face);
@@ -319,7 +320,7 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
     else
         windows.Form1.helpx->trigger();
     QTRY_COMPARE(QApplication::activeWindow(), &windows.help);
-    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.help});
+    QCOMPARE(visibleHelpWindows(), QList<HelpWindow *>{&windows.help});
     QVERIFY(windows.Form1.isVisible());
 }
 
@@ -344,7 +345,7 @@ void tst_Info::helpCentredFirstThenKeptWhereLeft()
     Windows windows;
     QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     QVERIFY(centredOnDesktop(window));
 
     const QPoint movedTo(30, 40);
@@ -372,7 +373,7 @@ void tst_Info::helpEndedBy()
     Windows windows;
     QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    QPointer<Thelp> window = &windows.help;
+    QPointer<HelpWindow> window = &windows.help;
     QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
 
     act(*window, window->BitBtn1, action);
@@ -383,7 +384,7 @@ void tst_Info::helpEndedBy()
 
     // It comes back, once, however it was put away.
     QVERIFY(openHelp(windows));
-    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{window.data()});
+    QCOMPARE(visibleHelpWindows(), QList<HelpWindow *>{window.data()});
 }
 
 void tst_Info::helpIsIndependentTopLevelWindow()
@@ -391,7 +392,7 @@ void tst_Info::helpIsIndependentTopLevelWindow()
     Windows windows;
     QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     QVERIFY(!window.windowHandle()->transientParent());
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!window.isModal());
@@ -415,7 +416,7 @@ void tst_Info::helpFollowsMainWindowMinimised()
     Windows windows;
     QVERIFY(showActive(windows.Form1));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.help;
     window.setWindowState(Qt::WindowStates(helpBefore));
     QVERIFY(showActive(windows.Form1));
 
@@ -469,7 +470,7 @@ void tst_Info::aboutLabels()
 void tst_Info::aboutWindow()
 {
     Windows windows;
-    TAbout &about = windows.About;
+    AboutWindow &about = windows.About;
     QCOMPARE(about.windowTitle(), QStringLiteral("Über..."));
     QCOMPARE(about.font().family(), windowFont(11).family());
     QCOMPARE(about.font().pixelSize(), 11);
@@ -509,8 +510,8 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
 void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 {
     Windows windows;
-    TAbout &about = windows.About;
-    TBitBtn *ok = about.BitBtn1;
+    AboutWindow &about = windows.About;
+    PictureButton *ok = about.BitBtn1;
     QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(ok->glyph().size(), QSize(18, 18));
@@ -545,7 +546,7 @@ void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
         QTest::mouseClick(windows.help.windowHandle(), Qt::LeftButton, {}, helpOk);
         textWhileOpen = windows.Form1.Editor1->text();
         helpStillOpen = windows.help.isVisible();
-        static_cast<TAbout &>(dialog).BitBtn1->click();
+        static_cast<AboutWindow &>(dialog).BitBtn1->click();
     });
     windows.Form1.ber2->trigger();
 
@@ -579,7 +580,7 @@ void tst_Info::aboutEndedBy()
     bool openAfterAction = false;
     bool okHadFocus = false;
     ModalRun run([&](QDialog &dialog) {
-        auto &about = static_cast<TAbout &>(dialog);
+        auto &about = static_cast<AboutWindow &>(dialog);
         okHadFocus = QApplication::focusWidget() == about.BitBtn1;
         act(about, about.BitBtn1, action);
         QCoreApplication::processEvents();

@@ -3,7 +3,7 @@
 // under 255 (a line break counting two) stays, as one undo step.
 #include "controls/richedit.h"
 #include "core/codepage.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -56,7 +56,7 @@ void drop(TRichEdit *editor, QMimeData *data)
     QApplication::sendEvent(target, &dropped);
 }
 
-void enter(TForm1 &form, Way way, const QString &text)
+void enter(MainWindow &form, Way way, const QString &text)
 {
     TRichEdit *editor = form.Editor1;
     switch (way) {
@@ -106,7 +106,7 @@ void prepare(TRichEdit *editor, const QString &before, bool selectLast)
 
 // What the user sees is what a save stores, and the counter shows its size.
 // How what the window shows differs from what a save stores; empty when it does not.
-QString shownIsNotStored(const TForm1 &form)
+QString shownIsNotStored(const MainWindow &form)
 {
     const QString text = form.Editor1->text();
     const QByteArray saved = CodePage::fromUnicode(text);
@@ -255,7 +255,7 @@ void tst_RichEdit::everyWayIn()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     prepare(form.Editor1, before, selectLast);
 
@@ -295,7 +295,7 @@ void tst_RichEdit::inputMethodReplacingAt255()
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     prepare(form.Editor1, QString(255, u'a'), false);
     QInputMethodEvent replacing;
@@ -319,7 +319,7 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     prepare(form.Editor1, QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
@@ -340,7 +340,7 @@ void tst_RichEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     prepare(form.Editor1, QStringLiteral("Text"), false);
     auto *files = new QMimeData;
@@ -369,7 +369,7 @@ void tst_RichEdit::fileAddressesAreNoText()
 void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     prepare(form.Editor1, QString(250, u'a'), false);
     type(form.Editor1, QStringLiteral("bcdef"));

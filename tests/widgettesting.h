@@ -4,9 +4,9 @@
 
 #include "app/dispatch.h"
 #include "app/windows.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 
 #include <QApplication>
 #include <QFileDialog>

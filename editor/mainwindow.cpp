@@ -1,18 +1,18 @@
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include "app/dispatch.h"
 #include "app/errorbox.h"
-#include "controls/bitbtn.h"
 #include "controls/hint.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
-#include "controls/toolbar.h"
+#include "controls/toolbarstrip.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
 #include "core/messagefile.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -27,19 +27,19 @@ constexpr int ToolBarButtonTop = 2;
 constexpr QSize ToolBarButtonSize(38, 39);
 
 // A blank gap between tool-bar buttons.
-QWidget *separator(TToolBar *toolBar, const char *name, int left, int width)
+QWidget *separator(ToolBarStrip *toolBar, const char *name, int left, int width)
 {
     auto *gap = new QWidget(toolBar);
     gap->setObjectName(QLatin1String(name));
-    gap->setGeometry(QRect(TToolBar::clientOrigin() + QPoint(left, ToolBarButtonTop),
+    gap->setGeometry(QRect(ToolBarStrip::clientOrigin() + QPoint(left, ToolBarButtonTop),
                            QSize(width, ToolBarButtonSize.height())));
     return gap;
 }
 
-TBitBtn *pictureButton(QWidget *parent, const char *name, const QString &accessibleName,
-                       const QString &hint)
+PictureButton *pictureButton(QWidget *parent, const char *name, const QString &accessibleName,
+                             const QString &hint)
 {
-    auto *button = new TBitBtn(parent);
+    auto *button = new PictureButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setGlyph(loadGlyph(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
     button->setAccessibleName(accessibleName);
@@ -48,12 +48,12 @@ TBitBtn *pictureButton(QWidget *parent, const char *name, const QString &accessi
     return button;
 }
 
-TBitBtn *toolBarButton(TToolBar *toolBar, const char *name, int left, const QString &accessibleName,
-                       const QString &hint)
+PictureButton *toolBarButton(ToolBarStrip *toolBar, const char *name, int left,
+                             const QString &accessibleName, const QString &hint)
 {
-    TBitBtn *button = pictureButton(toolBar, name, accessibleName, hint);
+    PictureButton *button = pictureButton(toolBar, name, accessibleName, hint);
     button->setGeometry(
-        QRect(TToolBar::clientOrigin() + QPoint(left, ToolBarButtonTop), ToolBarButtonSize));
+        QRect(ToolBarStrip::clientOrigin() + QPoint(left, ToolBarButtonTop), ToolBarButtonSize));
     return button;
 }
 
@@ -66,7 +66,7 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Kesta-SMS"));
@@ -97,13 +97,13 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
-void TForm1::setInformationWindows(TAbout &about, Thelp &helpWindow)
+void MainWindow::setInformationWindows(AboutWindow &about, HelpWindow &helpWindow)
 {
     About = &about;
     help = &helpWindow;
 }
 
-void TForm1::createControls()
+void MainWindow::createControls()
 {
     QWidget *client = centralWidget();
 
@@ -133,7 +133,7 @@ void TForm1::createControls()
     Label1->setBuddy(Zeich);
 }
 
-void TForm1::applyColours()
+void MainWindow::applyColours()
 {
     const QPalette &colours = palette();
     setTextColour(Label1, Navy, colours.color(QPalette::Window));
@@ -144,17 +144,17 @@ void TForm1::applyColours()
     setTextColour(Zeich, Qt::black, colours.color(QPalette::ToolTipBase));
 }
 
-void TForm1::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (isPaletteChange(event) && Zeich)
         applyColours();
 }
 
-void TForm1::createToolBar()
+void MainWindow::createToolBar()
 {
     QWidget *client = centralWidget();
-    ToolBar1 = new TToolBar(client);
+    ToolBar1 = new ToolBarStrip(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setGeometry(0, 0, ClientSize.width(), 46);
 
@@ -192,7 +192,7 @@ void TForm1::createToolBar()
     exit1->setGeometry(426, 2, 38, 38);
 }
 
-void TForm1::createMenu()
+void MainWindow::createMenu()
 {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -220,7 +220,7 @@ void TForm1::createMenu()
     ber2 = menuItem(Hilfe1, "ber2", QStringLiteral("Ü&ber..."));
 }
 
-void TForm1::createDialogs()
+void MainWindow::createDialogs()
 {
     Opentxt1.Filter = QStringLiteral(
         "TEXT-Dateien (*.txt)|*.txt|SMS-Dateien (*.sms)|*.sms|alle Dateien (*.*)|*.*");
@@ -230,28 +230,29 @@ void TForm1::createDialogs()
     Savetxt1.DefaultExt = QStringLiteral("txt");
 }
 
-void TForm1::connectHandlers()
+void MainWindow::connectHandlers()
 {
-    connect(Editor1, &TRichEdit::changed, this, handler(this, &TForm1::Editor1Change));
-    connect(Beenden1, &QAction::triggered, this, handler(this, &TForm1::Beenden1Click));
-    connect(exit1, &QPushButton::clicked, this, handler(this, &TForm1::exit1Click));
+    connect(Editor1, &TRichEdit::changed, this, handler(this, &MainWindow::Editor1Change));
+    connect(Beenden1, &QAction::triggered, this, handler(this, &MainWindow::Beenden1Click));
+    connect(exit1, &QPushButton::clicked, this, handler(this, &MainWindow::exit1Click));
 
     // Each other command runs the same handler from its menu item and its tool-bar button.
-    const auto command = [this](QAction *item, TBitBtn *button, void (TForm1::*method)()) {
+    const auto command = [this](QAction *item, PictureButton *button,
+                                void (MainWindow::*method)()) {
         connect(item, &QAction::triggered, this, handler(this, method));
         connect(button, &QPushButton::clicked, this, handler(this, method));
     };
-    command(ffnen1, open1, &TForm1::ffnen1Click);
-    command(Speichern1, save1, &TForm1::Speichern1Click);
-    command(Kopieren1, copy1, &TForm1::Kopieren1Click);
-    command(Einfgen1, insert1, &TForm1::Einfgen1Click);
-    command(Ausschneiden1, cut1, &TForm1::Ausschneiden1Click);
-    command(Lschen1, del1, &TForm1::Lschen1Click);
-    command(helpx, help1, &TForm1::helpxClick);
-    command(ber2, info1, &TForm1::ber2Click);
+    command(ffnen1, open1, &MainWindow::ffnen1Click);
+    command(Speichern1, save1, &MainWindow::Speichern1Click);
+    command(Kopieren1, copy1, &MainWindow::Kopieren1Click);
+    command(Einfgen1, insert1, &MainWindow::Einfgen1Click);
+    command(Ausschneiden1, cut1, &MainWindow::Ausschneiden1Click);
+    command(Lschen1, del1, &MainWindow::Lschen1Click);
+    command(helpx, help1, &MainWindow::helpxClick);
+    command(ber2, info1, &MainWindow::ber2Click);
 }
 
-void TForm1::Aktual()
+void MainWindow::Aktual()
 {
     // The count is an 8-bit number: a longer text is a range error, never a wrapped count.
     const qsizetype length = Editor1->textLength();
@@ -262,22 +263,22 @@ void TForm1::Aktual()
         Zeich->setText(shown);
 }
 
-void TForm1::Editor1Change()
+void MainWindow::Editor1Change()
 {
     Aktual();
 }
 
-void TForm1::Beenden1Click()
+void MainWindow::Beenden1Click()
 {
     close();
 }
 
-void TForm1::exit1Click()
+void MainWindow::exit1Click()
 {
     close();
 }
 
-void TForm1::ber2Click()
+void MainWindow::ber2Click()
 {
     // The About window is this window's dialog: with the transient parent and its modality, Qt
     // tells the desktop so on X11 and Wayland alike, and the desktop keeps it above this window.
@@ -289,7 +290,7 @@ void TForm1::ber2Click()
     activateWindow();
 }
 
-void TForm1::Kopieren1Click()
+void MainWindow::Kopieren1Click()
 {
     // Copy takes the whole text whatever is selected, then puts the caret back.
     const int caret = Editor1->selStart();
@@ -300,7 +301,7 @@ void TForm1::Kopieren1Click()
     Editor1->setFocus();
 }
 
-void TForm1::Ausschneiden1Click()
+void MainWindow::Ausschneiden1Click()
 {
     Editor1->selectAll();
     Editor1->cutToClipboard();
@@ -309,27 +310,27 @@ void TForm1::Ausschneiden1Click()
     Editor1->setFocus();
 }
 
-void TForm1::Einfgen1Click()
+void MainWindow::Einfgen1Click()
 {
     Editor1->pasteFromClipboard();
     Aktual();
     Editor1->setFocus();
 }
 
-void TForm1::Lschen1Click()
+void MainWindow::Lschen1Click()
 {
     Editor1->clearLines();
     Editor1->setFocus();
 }
 
-void TForm1::helpxClick()
+void MainWindow::helpxClick()
 {
     help->show();
     help->raise();
     help->activateWindow();
 }
 
-void TForm1::ffnen1Click()
+void MainWindow::ffnen1Click()
 {
     if (!Opentxt1.Execute(this))
         return;
@@ -344,7 +345,7 @@ void TForm1::ffnen1Click()
     Editor1->setFocus();
 }
 
-void TForm1::Speichern1Click()
+void MainWindow::Speichern1Click()
 {
     if (!Savetxt1.Execute(this))
         return;

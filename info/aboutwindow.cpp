@@ -1,7 +1,7 @@
-#include "unit2.h"
+#include "aboutwindow.h"
 
 #include "app/dispatch.h"
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/textsizedlabel.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
@@ -27,7 +27,7 @@ QLabel *label(QWidget *parent, const char *name, const QPoint &topLeft, int heig
 
 } // namespace
 
-TAbout::TAbout(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
@@ -58,7 +58,7 @@ TAbout::TAbout(QWidget *parent)
     Label4 =
         label(this, "Label4", {32, 136}, 16, windowFont(13), QStringLiteral("Anregung von Kesta."));
 
-    BitBtn1 = new TBitBtn(this);
+    BitBtn1 = new PictureButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(136, 184, 75, 25);
     BitBtn1->setText(QStringLiteral("OK"));
@@ -67,10 +67,10 @@ TAbout::TAbout(QWidget *parent)
     BitBtn1->setDefault(false);
     BitBtn1->setFocus();
 
-    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &TAbout::BitBtn1Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &AboutWindow::BitBtn1Click));
 }
 
-void TAbout::keyPressEvent(QKeyEvent *event)
+void AboutWindow::keyPressEvent(QKeyEvent *event)
 {
     // Neither a cancel nor a default button: Esc and Enter leave the window as it is.
     switch (event->key()) {
@@ -85,7 +85,7 @@ void TAbout::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void TAbout::changeEvent(QEvent *event)
+void AboutWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     // The window's own palette is set before its labels exist.
@@ -94,14 +94,14 @@ void TAbout::changeEvent(QEvent *event)
             setTextColour(text, Navy, palette().color(QPalette::Window));
 }
 
-void TAbout::showEvent(QShowEvent *event)
+void AboutWindow::showEvent(QShowEvent *event)
 {
     if (Image1->pixmap().isNull())
         Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
     QDialog::showEvent(event);
 }
 
-void TAbout::BitBtn1Click()
+void AboutWindow::BitBtn1Click()
 {
     close();
 }

@@ -8,13 +8,13 @@
 
 class QLabel;
 class QScrollArea;
-class TBitBtn;
+class PictureButton;
 
-class Thelp : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Thelp(QWidget *parent = nullptr);
+    explicit HelpWindow(QWidget *parent = nullptr);
 
     // The window's outer size, frame and caption bar included.
     static constexpr QSize OuterSize{480, 296};
@@ -30,7 +30,7 @@ public:
     QLabel *StaticText5;
     QLabel *StaticText6;
     QLabel *StaticText7;
-    TBitBtn *BitBtn1;
+    PictureButton *BitBtn1;
     QWidget *Bevel1;
     QLabel *StaticText3;
 

@@ -15,21 +15,21 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class TAbout;
-class TBitBtn;
-class Thelp;
+class AboutWindow;
+class PictureButton;
+class HelpWindow;
 class TRichEdit;
-class TToolBar;
+class ToolBarStrip;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit MainWindow(QWidget *parent = nullptr);
 
     // The windows that "Ü&ber..." and "&Index" show; created after the main window. "Ü&ber..."
     // shows the About window as this window's dialog (its transient parent).
-    void setInformationWindows(TAbout &about, Thelp &helpWindow);
+    void setInformationWindows(AboutWindow &about, HelpWindow &helpWindow);
 
     TRichEdit *Editor1;
     QLineEdit *Zeich = nullptr;
@@ -46,31 +46,31 @@ public:
     QLabel *Label1 = nullptr;
     QAction *N1;
     QAction *Ausschneiden1;
-    TToolBar *ToolBar1;
+    ToolBarStrip *ToolBar1;
     QWidget *ToolButton1;
     QWidget *ToolButton2;
-    TBitBtn *copy1;
-    TBitBtn *insert1;
+    PictureButton *copy1;
+    PictureButton *insert1;
     QWidget *ToolButton3;
-    TBitBtn *cut1;
+    PictureButton *cut1;
     QWidget *ToolButton4;
-    TBitBtn *del1;
+    PictureButton *del1;
     QWidget *ToolButton5;
-    TBitBtn *info1;
+    PictureButton *info1;
     QWidget *ToolButton7;
     QWidget *ToolButton6;
-    TBitBtn *help1;
+    PictureButton *help1;
     QWidget *ToolButton8;
-    TBitBtn *exit1;
-    TBitBtn *save1;
-    TBitBtn *open1;
+    PictureButton *exit1;
+    PictureButton *save1;
+    PictureButton *open1;
     QWidget *ToolButton9;
     QWidget *ToolButton10;
     QAction *N2;
     QAction *ffnen1;
     QAction *Speichern1;
-    TOpenDialog Opentxt1;
-    TSaveDialog Savetxt1;
+    OpenFileDialog Opentxt1;
+    SaveFileDialog Savetxt1;
 
 public Q_SLOTS:
     // Refreshes the counter from the editor's text length; a length above 255, which the
@@ -103,6 +103,6 @@ private:
     void createDialogs();
     void connectHandlers();
 
-    TAbout *About = nullptr;
-    Thelp *help = nullptr;
+    AboutWindow *About = nullptr;
+    HelpWindow *help = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "app/dispatch.h"
 #include "app/errorbox.h"
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/richedit.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -17,7 +17,7 @@
 
 using namespace WidgetTesting;
 
-class tst_Unit1 : public QObject {
+class tst_MainWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -45,9 +45,9 @@ private Q_SLOTS:
     void buttonPicturesAreTransparent();
 };
 
-void tst_Unit1::startsEmptyWithFocusInEditor()
+void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
     QCOMPARE(form.Editor1->text(), QString());
@@ -55,7 +55,7 @@ void tst_Unit1::startsEmptyWithFocusInEditor()
     QCOMPARE(QApplication::focusWidget(), form.Editor1);
 }
 
-void tst_Unit1::counterFollowsTyping_data()
+void tst_MainWindow::counterFollowsTyping_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
@@ -76,19 +76,19 @@ void tst_Unit1::counterFollowsTyping_data()
         << QStringLiteral("😀") << QStringLiteral("?") << QStringLiteral("1");
 }
 
-void tst_Unit1::counterFollowsTyping()
+void tst_MainWindow::counterFollowsTyping()
 {
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     type(form.Editor1, typed);
     QCOMPARE(form.Editor1->text(), text);
     QCOMPARE(form.Zeich->text(), count);
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255_data()
+void tst_MainWindow::editorRefusesTypingBeyond255_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
@@ -103,12 +103,12 @@ void tst_Unit1::editorRefusesTypingBeyond255_data()
         << QString(253, u'a') << QStringLiteral("\n") << QStringLiteral("255");
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255()
+void tst_MainWindow::editorRefusesTypingBeyond255()
 {
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     form.Editor1->setText(before);
     form.Editor1->moveCursor(QTextCursor::End);
@@ -117,9 +117,9 @@ void tst_Unit1::editorRefusesTypingBeyond255()
     QVERIFY(form.Editor1->textLength() <= 255);
 }
 
-void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched()
+void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
 {
-    TForm1 form;
+    MainWindow form;
     type(form.Editor1, QStringLiteral("abc"));
     form.Zeich->selectAll();
     form.Aktual();
@@ -127,10 +127,10 @@ void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched()
     QVERIFY2(form.Zeich->hasSelectedText(), "setting the same text would drop the selection");
 }
 
-void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
+void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("abc"));
 
@@ -151,7 +151,7 @@ void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
-void tst_Unit1::errorBoxCaptionIsTitle()
+void tst_MainWindow::errorBoxCaptionIsTitle()
 {
     Dialogs boxes;
     QObject sender;
@@ -164,9 +164,9 @@ void tst_Unit1::errorBoxCaptionIsTitle()
     QCOMPARE(boxes.boxes, QStringList{applicationTitle() + QStringLiteral("|kaputt.")});
 }
 
-void tst_Unit1::tabOrder()
+void tst_MainWindow::tabOrder()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
                                     form.cut1,    form.del1,  form.info1, form.help1,
@@ -181,9 +181,9 @@ void tst_Unit1::tabOrder()
     }
 }
 
-void tst_Unit1::tabInEditorMovesFocus()
+void tst_MainWindow::tabInEditorMovesFocus()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("a"));
     QTest::keyClick(form.Editor1, Qt::Key_Tab);
@@ -191,9 +191,9 @@ void tst_Unit1::tabInEditorMovesFocus()
     QCOMPARE(QApplication::focusWidget(), form.Zeich);
 }
 
-void tst_Unit1::counterIsReadOnlyAndSelectedOnTab()
+void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("Hallo"));
     QTest::keyClick(form.Editor1, Qt::Key_Tab);
@@ -203,7 +203,7 @@ void tst_Unit1::counterIsReadOnlyAndSelectedOnTab()
     QCOMPARE(form.Zeich->text(), QStringLiteral("5"));
 }
 
-void tst_Unit1::layout_data()
+void tst_MainWindow::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -213,11 +213,11 @@ void tst_Unit1::layout_data()
     }
 }
 
-void tst_Unit1::layout()
+void tst_MainWindow::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -225,9 +225,9 @@ void tst_Unit1::layout()
     QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
 }
 
-void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
+void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
@@ -235,7 +235,7 @@ void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
     QCOMPARE(form.maximumSize(), form.size());
 }
 
-void tst_Unit1::hints_data()
+void tst_MainWindow::hints_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
@@ -243,19 +243,19 @@ void tst_Unit1::hints_data()
         QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.hint;
 }
 
-void tst_Unit1::hints()
+void tst_MainWindow::hints()
 {
     QFETCH(QString, name);
     QFETCH(QString, hint);
-    TForm1 form;
+    MainWindow form;
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), hint);
 }
 
-void tst_Unit1::hintGoesAwayByItself()
+void tst_MainWindow::hintGoesAwayByItself()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     const QPoint middle = form.cut1->rect().center();
     QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
@@ -266,7 +266,7 @@ void tst_Unit1::hintGoesAwayByItself()
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
-void tst_Unit1::menuCaptions_data()
+void tst_MainWindow::menuCaptions_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
@@ -282,11 +282,11 @@ void tst_Unit1::menuCaptions_data()
                                           QStringLiteral("Ü&ber...")};
 }
 
-void tst_Unit1::menuCaptions()
+void tst_MainWindow::menuCaptions()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    TForm1 form;
+    MainWindow form;
     const auto menus = form.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
@@ -300,18 +300,18 @@ void tst_Unit1::menuCaptions()
     QCOMPARE(captions, items);
 }
 
-void tst_Unit1::exitCommandsCloseWindow_data()
+void tst_MainWindow::exitCommandsCloseWindow_data()
 {
     QTest::addColumn<bool>("fromButton");
     QTest::newRow("menu item B&eenden") << false;
     QTest::newRow("button exit1") << true;
 }
 
-void tst_Unit1::exitCommandsCloseWindow()
+void tst_MainWindow::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     type(form.Editor1, QStringLiteral("ungespeichert"));
     if (fromButton)
@@ -322,15 +322,15 @@ void tst_Unit1::exitCommandsCloseWindow()
     QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }
 
-void tst_Unit1::buttonPicturesAreTransparent()
+void tst_MainWindow::buttonPicturesAreTransparent()
 {
-    TForm1 form;
-    for (TBitBtn *button : form.findChildren<TBitBtn *>()) {
+    MainWindow form;
+    for (PictureButton *button : form.findChildren<PictureButton *>()) {
         const QImage glyph = button->glyph().toImage();
         QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));
         QCOMPARE(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
     }
 }
 
-KESTA_TEST_MAIN(tst_Unit1)
-#include "tst_unit1.moc"
+KESTA_TEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -6,20 +6,20 @@
 #include <QDialog>
 
 class QLabel;
-class TBitBtn;
+class PictureButton;
 
-class TAbout : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TAbout(QWidget *parent = nullptr);
+    explicit AboutWindow(QWidget *parent = nullptr);
 
     QLabel *Image1;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
-    TBitBtn *BitBtn1;
+    PictureButton *BitBtn1;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,7 +1,7 @@
-#include "unit3.h"
+#include "helpwindow.h"
 
 #include "app/dispatch.h"
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 #include "controls/textsizedlabel.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
@@ -47,7 +47,7 @@ QLabel *staticText(QWidget *parent, const char *name, int top, const QString &te
 
 } // namespace
 
-Thelp::Thelp(QWidget *parent)
+HelpWindow::HelpWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("help"));
@@ -95,7 +95,7 @@ Thelp::Thelp(QWidget *parent)
     StaticText7 =
         staticText(Content, "StaticText7", 168, QStringLiteral("verschiedene Funktionen bereit."));
 
-    BitBtn1 = new TBitBtn(Content);
+    BitBtn1 = new PictureButton(Content);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(194, 224, 75, 25);
     BitBtn1->setText(QStringLiteral("OK"));
@@ -106,10 +106,10 @@ Thelp::Thelp(QWidget *parent)
 
     ScrollBox->setWidget(Content);
 
-    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &Thelp::BitBtn1Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &HelpWindow::BitBtn1Click));
 }
 
-void Thelp::BitBtn1Click()
+void HelpWindow::BitBtn1Click()
 {
     close();
 }
