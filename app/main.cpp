@@ -48,9 +48,9 @@ int run(int argc, char **argv)
     std::unique_ptr<Windows> windows;
     try {
         windows = std::make_unique<Windows>();
-        MainWindow &Form1 = windows->Form1;
-        routeEndingSignals(&Form1, [&Form1] { Form1.close(); });
-        Form1.show();
+        MainWindow &mainWindow = windows->mainWindow;
+        routeEndingSignals(&mainWindow, [&mainWindow] { mainWindow.close(); });
+        mainWindow.show();
     } catch (...) {
         showStartupFailure(std::current_exception());
         return 1;

@@ -11,7 +11,7 @@
 struct Windows {
     Windows();
 
-    MainWindow Form1;
-    AboutWindow About;
-    HelpWindow help;
+    MainWindow mainWindow;
+    AboutWindow aboutWindow;
+    HelpWindow helpWindow;
 };

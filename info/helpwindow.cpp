@@ -2,11 +2,10 @@
 
 #include "app/dispatch.h"
 #include "controls/picturebutton.h"
-#include "controls/textsizedlabel.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "info/windowparts.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,15 +33,10 @@ protected:
     }
 };
 
-QLabel *staticText(QWidget *parent, const char *name, int top, const QString &text)
+// One line of the text, `top` pixels down the box.
+void line(QWidget *parent, const char *name, int top, const QString &text)
 {
-    auto *label = new TextSizedLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(windowFont(13));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setGeometry(20, top, 0, 20);
-    return label;
+    textLabel(parent, name, {20, top}, 20, windowFont(13), text);
 }
 
 } // namespace
@@ -57,59 +51,45 @@ HelpWindow::HelpWindow(QWidget *parent)
     resize(FallbackClientSize);
     placeWhenFirstShown(this, OuterSize, FrameRequest::OnceOnScreen);
 
-    ScrollBox = new QScrollArea(this);
-    ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setWidgetResizable(false);
-    ScrollBox->setFocusPolicy(Qt::NoFocus);
-    ScrollBox->viewport()->setBackgroundRole(QPalette::Window);
+    auto *scrollArea = new QScrollArea(this);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(false);
+    scrollArea->setFocusPolicy(Qt::NoFocus);
+    scrollArea->viewport()->setBackgroundRole(QPalette::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ScrollBox);
+    layout->addWidget(scrollArea);
 
-    Content = new QWidget;
-    Content->setFixedSize(ContentSize);
-    Content->setBackgroundRole(QPalette::Window);
+    auto *content = new QWidget;
+    content->setFixedSize(ContentSize);
+    content->setBackgroundRole(QPalette::Window);
 
-    Bevel1 = new LoweredBox(Content);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(8, 16, 449, 185);
+    auto *box = new LoweredBox(content);
+    box->setObjectName(QStringLiteral("Bevel1"));
+    box->setGeometry(8, 16, 449, 185);
 
-    StaticText1 = staticText(
-        Content, "StaticText1", 24,
-        QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine "));
-    StaticText2 = staticText(
-        Content, "StaticText2", 48,
-        QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen)."));
-    StaticText5 = staticText(
-        Content, "StaticText5", 72,
-        QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt."));
-    StaticText3 = staticText(
-        Content, "StaticText3", 96,
-        QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung"));
-    StaticText4 = staticText(
-        Content, "StaticText4", 120,
-        QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet)."));
-    StaticText6 = staticText(
-        Content, "StaticText6", 144,
-        QStringLiteral("Für die Arbeit mit der Zwischenablage und dem Textfeld stehen im Menü"));
-    StaticText7 =
-        staticText(Content, "StaticText7", 168, QStringLiteral("verschiedene Funktionen bereit."));
+    line(content, "StaticText1", 24,
+         QStringLiteral("Dieses Programm ist ein kleiner Texteditor, mit dem man bequem eine "));
+    line(content, "StaticText2", 48,
+         QStringLiteral("SMS-Nachricht im Textfeld vorbereiten kann (max. 255 Zeichen)."));
+    line(content, "StaticText5", 72,
+         QStringLiteral("Nebenbei wird die Anzahl der bisher eingegeben Zeichen angezeigt."));
+    line(content, "StaticText3", 96,
+         QStringLiteral("Über die Zwischenablage kann der Text in eine andere Anwendung"));
+    line(content, "StaticText4", 120,
+         QStringLiteral("übertragen und dann von dieser verschickt werden (z.B. per Internet)."));
+    line(content, "StaticText6", 144,
+         QStringLiteral("Für die Arbeit mit der Zwischenablage und dem Textfeld stehen im Menü"));
+    line(content, "StaticText7", 168, QStringLiteral("verschiedene Funktionen bereit."));
 
-    BitBtn1 = new PictureButton(Content);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(194, 224, 75, 25);
-    BitBtn1->setText(QStringLiteral("OK"));
-    BitBtn1->setGlyph(loadGlyph(QStringLiteral(":/helpok.bmp"), 2));
-    BitBtn1->setAutoDefault(false);
-    BitBtn1->setDefault(false);
-    BitBtn1->setFocus();
+    PictureButton *ok = okButton(content, {194, 224, 75, 25}, QStringLiteral(":/helpok.bmp"));
 
-    ScrollBox->setWidget(Content);
+    scrollArea->setWidget(content);
 
-    connect(BitBtn1, &QPushButton::clicked, this, handler(this, &HelpWindow::BitBtn1Click));
+    connect(ok, &QPushButton::clicked, this, handler(this, &HelpWindow::dismiss));
 }
 
-void HelpWindow::BitBtn1Click()
+void HelpWindow::dismiss()
 {
     close();
 }

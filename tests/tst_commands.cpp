@@ -17,17 +17,18 @@ using namespace WidgetTesting;
 
 namespace {
 
+// A whole-text command by the object names of its menu item and its tool-bar button.
 struct Command {
     const char *name;
-    QAction *MainWindow::*item;
-    PictureButton *MainWindow::*button;
+    const char *item;
+    const char *button;
 };
 
 const Command Commands[] = {
-    {"copy", &MainWindow::Kopieren1, &MainWindow::copy1},
-    {"cut", &MainWindow::Ausschneiden1, &MainWindow::cut1},
-    {"paste", &MainWindow::Einfgen1, &MainWindow::insert1},
-    {"delete", &MainWindow::Lschen1, &MainWindow::del1},
+    {"copy", "Kopieren1", "copy1"},
+    {"cut", "Ausschneiden1", "cut1"},
+    {"paste", "Einfgen1", "insert1"},
+    {"delete", "Lschen1", "del1"},
 };
 
 const Command &command(const char *name)
@@ -39,9 +40,9 @@ const Command &command(const char *name)
 void run(MainWindow &form, const Command &c, bool fromButton)
 {
     if (fromButton)
-        QTest::mouseClick(form.*c.button, Qt::LeftButton);
+        QTest::mouseClick(buttonOf(form, c.button), Qt::LeftButton);
     else
-        (form.*c.item)->trigger();
+        menuItemOf(form, c.item)->trigger();
 }
 
 void select(TRichEdit *editor, int start, int end)
@@ -263,32 +264,32 @@ void tst_Commands::wholeTextCommands()
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
     MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(given.text);
-    select(form.Editor1, given.start, given.end);
+    editorOf(form)->setText(given.text);
+    select(editorOf(form), given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
-    form.Zeich->setFocus();
+    counterOf(form)->setFocus();
 
     run(form, command(given.command), fromButton);
 
-    QCOMPARE(form.Editor1->text(), given.expectedText);
-    QCOMPARE(form.Editor1->textCursor().position(), given.expectedCaret);
-    QVERIFY2(!form.Editor1->textCursor().hasSelection(), "a selection is left");
+    QCOMPARE(editorOf(form)->text(), given.expectedText);
+    QCOMPARE(editorOf(form)->textCursor().position(), given.expectedCaret);
+    QVERIFY2(!editorOf(form)->textCursor().hasSelection(), "a selection is left");
     QCOMPARE(QGuiApplication::clipboard()->text(), given.expectedClipboard);
-    QCOMPARE(form.Zeich->text(), given.expectedCount);
-    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QCOMPARE(counterOf(form)->text(), given.expectedCount);
+    QCOMPARE(QApplication::focusWidget(), editorOf(form));
 }
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
     MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("Hallo\r\nWelt"));
-    select(form.Editor1, 2, 4);
-    form.Ausschneiden1->trigger();
-    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
-    form.Einfgen1->trigger();
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Hallo\r\nWelt"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("11"));
+    editorOf(form)->setText(QStringLiteral("Hallo\r\nWelt"));
+    select(editorOf(form), 2, 4);
+    menuItemOf(form, "Ausschneiden1")->trigger();
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
+    menuItemOf(form, "Einfgen1")->trigger();
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Hallo\r\nWelt"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("11"));
 }
 
 void tst_Commands::pasteWithoutTextLeavesEditor_data()
@@ -312,14 +313,14 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     QGuiApplication::clipboard()->setMimeData(data);
     MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("abc"));
-    form.Editor1->moveCursor(QTextCursor::End);
-    form.Einfgen1->trigger();
+    editorOf(form)->setText(QStringLiteral("abc"));
+    editorOf(form)->moveCursor(QTextCursor::End);
+    menuItemOf(form, "Einfgen1")->trigger();
     const QString expected =
         format == QLatin1String("html") ? QStringLiteral("abcfett") : QStringLiteral("abc");
-    QCOMPARE(form.Editor1->text(), expected);
-    QCOMPARE(form.Zeich->text(), QString::number(expected.size()));
-    const QString html = form.Editor1->toHtml();
+    QCOMPARE(editorOf(form)->text(), expected);
+    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
+    const QString html = editorOf(form)->toHtml();
     QVERIFY2(!html.contains(QLatin1String("font-weight:700")) &&
                  !html.contains(QLatin1String("<img")),
              "formatting came in with the paste");

@@ -47,7 +47,7 @@ class Session {
 public:
     Session(MainWindow &form, Dialogs &dialogs, const QString &folder, quint32 seed)
         : form(form)
-        , editor(form.Editor1)
+        , editor(editorOf(form))
         , dialogs(dialogs)
         , folder(folder)
         , random(seed)
@@ -134,7 +134,7 @@ QString Session::step()
     case 5: {
         const QString pasted = text();
         QGuiApplication::clipboard()->setText(pasted);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
         return QStringLiteral("paste command ") + pasted;
     }
     case 6: {
@@ -165,21 +165,21 @@ QString Session::step()
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         return QStringLiteral("redo");
     case 12:
-        form.Kopieren1->trigger();
+        menuItemOf(form, "Kopieren1")->trigger();
         return QStringLiteral("copy command");
     case 13:
-        form.Ausschneiden1->trigger();
+        menuItemOf(form, "Ausschneiden1")->trigger();
         return QStringLiteral("cut command");
     case 14:
-        form.Lschen1->trigger();
+        menuItemOf(form, "Lschen1")->trigger();
         return QStringLiteral("delete command");
     case 15: {
         // Save, then open what was saved: the same text comes back.
         const QString before = editor->text();
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
-        form.Speichern1->trigger();
-        form.Lschen1->trigger();
-        form.ffnen1->trigger();
+        menuItemOf(form, "Speichern1")->trigger();
+        menuItemOf(form, "Lschen1")->trigger();
+        menuItemOf(form, "ffnen1")->trigger();
         return editor->text() == before ? QStringLiteral("save and open")
                                         : Failed + QStringLiteral("save and open changed the text");
     }
@@ -191,7 +191,7 @@ QString Session::step()
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
         if (!writeFile(dialogs.answer, bytes))
             return Failed + QStringLiteral("writing ") + dialogs.answer;
-        form.ffnen1->trigger();
+        menuItemOf(form, "ffnen1")->trigger();
         return QStringLiteral("open ") + QString::fromLatin1(bytes.toHex());
     }
     }
@@ -230,11 +230,11 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     for (int i = 0; i < 1000; ++i) {
         done << session.step();
         const QString why = done.mid(std::max<qsizetype>(0, done.size() - 8)).join(u" | ");
-        const QString text = form.Editor1->text();
+        const QString text = editorOf(form)->text();
         const QByteArray saved = CodePage::fromUnicode(text);
         QVERIFY2(!done.last().startsWith(Failed), qPrintable(why));
         QVERIFY2(saved.size() <= 255, qPrintable(why));
-        QVERIFY2(form.Zeich->text() == QString::number(saved.size()), qPrintable(why));
+        QVERIFY2(counterOf(form)->text() == QString::number(saved.size()), qPrintable(why));
         QVERIFY2(CodePage::toUnicode(saved) == text, qPrintable(why));
         QVERIFY2(!saved.contains('\0') && !saved.contains('\x1A'), qPrintable(why));
         QVERIFY2(text.normalized(QString::NormalizationForm_C) == text, qPrintable(why));

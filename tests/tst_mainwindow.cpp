@@ -50,9 +50,9 @@ void tst_MainWindow::startsEmptyWithFocusInEditor()
     MainWindow form;
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
-    QCOMPARE(form.Editor1->text(), QString());
-    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
-    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QCOMPARE(editorOf(form)->text(), QString());
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), editorOf(form));
 }
 
 void tst_MainWindow::counterFollowsTyping_data()
@@ -83,9 +83,9 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, count);
     MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, typed);
-    QCOMPARE(form.Editor1->text(), text);
-    QCOMPARE(form.Zeich->text(), count);
+    type(editorOf(form), typed);
+    QCOMPARE(editorOf(form)->text(), text);
+    QCOMPARE(counterOf(form)->text(), count);
 }
 
 void tst_MainWindow::editorRefusesTypingBeyond255_data()
@@ -110,21 +110,21 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, count);
     MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(before);
-    form.Editor1->moveCursor(QTextCursor::End);
-    type(form.Editor1, typed);
-    QCOMPARE(form.Zeich->text(), count);
-    QVERIFY(form.Editor1->textLength() <= 255);
+    editorOf(form)->setText(before);
+    editorOf(form)->moveCursor(QTextCursor::End);
+    type(editorOf(form), typed);
+    QCOMPARE(counterOf(form)->text(), count);
+    QVERIFY(editorOf(form)->textLength() <= 255);
 }
 
 void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
 {
     MainWindow form;
-    type(form.Editor1, QStringLiteral("abc"));
-    form.Zeich->selectAll();
-    form.Aktual();
-    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
-    QVERIFY2(form.Zeich->hasSelectedText(), "setting the same text would drop the selection");
+    type(editorOf(form), QStringLiteral("abc"));
+    counterOf(form)->selectAll();
+    form.refreshCounter();
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
+    QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
 }
 
 void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
@@ -132,22 +132,22 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("abc"));
+    type(editorOf(form), QStringLiteral("abc"));
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    form.Editor1->setMaxLength(0);
-    form.Editor1->setText(QString(200, u'\n'));
+    editorOf(form)->setMaxLength(0);
+    editorOf(form)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
     QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
 
     // The window still works afterwards.
-    form.Editor1->selectAll();
-    QTest::keyClick(form.Editor1, Qt::Key_Delete);
-    type(form.Editor1, QStringLiteral("ok"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("2"));
+    editorOf(form)->selectAll();
+    QTest::keyClick(editorOf(form), Qt::Key_Delete);
+    type(editorOf(form), QStringLiteral("ok"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("2"));
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
@@ -168,9 +168,12 @@ void tst_MainWindow::tabOrder()
 {
     MainWindow form;
     QVERIFY(showActive(form));
-    const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
-                                    form.cut1,    form.del1,  form.info1, form.help1,
-                                    form.save1,   form.open1, form.exit1, form.Editor1};
+    const QList<QWidget *> order = {editorOf(form),          counterOf(form),
+                                    buttonOf(form, "copy1"), buttonOf(form, "insert1"),
+                                    buttonOf(form, "cut1"),  buttonOf(form, "del1"),
+                                    buttonOf(form, "info1"), buttonOf(form, "help1"),
+                                    buttonOf(form, "save1"), buttonOf(form, "open1"),
+                                    buttonOf(form, "exit1"), editorOf(form)};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order[i]);
@@ -185,22 +188,22 @@ void tst_MainWindow::tabInEditorMovesFocus()
 {
     MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("a"));
-    QTest::keyClick(form.Editor1, Qt::Key_Tab);
-    QCOMPARE(form.Editor1->text(), QStringLiteral("a"));
-    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+    type(editorOf(form), QStringLiteral("a"));
+    QTest::keyClick(editorOf(form), Qt::Key_Tab);
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("a"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(form));
 }
 
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
     MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("Hallo"));
-    QTest::keyClick(form.Editor1, Qt::Key_Tab);
-    QCOMPARE(form.Zeich->selectedText(), QStringLiteral("5"));
-    QTest::keyClicks(form.Zeich, QStringLiteral("99"));
-    QTest::keyClick(form.Zeich, Qt::Key_Backspace);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("5"));
+    type(editorOf(form), QStringLiteral("Hallo"));
+    QTest::keyClick(editorOf(form), Qt::Key_Tab);
+    QCOMPARE(counterOf(form)->selectedText(), QStringLiteral("5"));
+    QTest::keyClicks(counterOf(form), QStringLiteral("99"));
+    QTest::keyClick(counterOf(form), Qt::Key_Backspace);
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("5"));
 }
 
 void tst_MainWindow::layout_data()
@@ -222,7 +225,8 @@ void tst_MainWindow::layout()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
-    QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
+    QVERIFY2(named<QLabel>(form, "Label1")->geometry().right() < counterOf(form)->x(),
+             "the label runs into the counter");
 }
 
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
@@ -257,11 +261,11 @@ void tst_MainWindow::hintGoesAwayByItself()
 {
     MainWindow form;
     QVERIFY(showActive(form));
-    const QPoint middle = form.cut1->rect().center();
-    QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
-    QApplication::sendEvent(form.cut1, &request);
+    const QPoint middle = buttonOf(form, "cut1")->rect().center();
+    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
+    QApplication::sendEvent(buttonOf(form, "cut1"), &request);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), form.cut1->toolTip());
+    QCOMPARE(QToolTip::text(), buttonOf(form, "cut1")->toolTip());
     // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
@@ -313,11 +317,11 @@ void tst_MainWindow::exitCommandsCloseWindow()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("ungespeichert"));
+    type(editorOf(form), QStringLiteral("ungespeichert"));
     if (fromButton)
-        QTest::mouseClick(form.exit1, Qt::LeftButton);
+        QTest::mouseClick(buttonOf(form, "exit1"), Qt::LeftButton);
     else
-        form.Beenden1->trigger();
+        menuItemOf(form, "Beenden1")->trigger();
     QVERIFY(!form.isVisible());
     QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }

@@ -58,7 +58,7 @@ void drop(TRichEdit *editor, QMimeData *data)
 
 void enter(MainWindow &form, Way way, const QString &text)
 {
-    TRichEdit *editor = form.Editor1;
+    TRichEdit *editor = editorOf(form);
     switch (way) {
     case Way::Key:
         sendKey(editor, text, Qt::NoModifier);
@@ -80,7 +80,7 @@ void enter(MainWindow &form, Way way, const QString &text)
     }
     case Way::PasteCommand:
         QGuiApplication::clipboard()->setText(text);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
         break;
     case Way::PasteKey:
         QGuiApplication::clipboard()->setText(text);
@@ -108,15 +108,15 @@ void prepare(TRichEdit *editor, const QString &before, bool selectLast)
 // How what the window shows differs from what a save stores; empty when it does not.
 QString shownIsNotStored(const MainWindow &form)
 {
-    const QString text = form.Editor1->text();
+    const QString text = editorOf(form)->text();
     const QByteArray saved = CodePage::fromUnicode(text);
     if (CodePage::toUnicode(saved) != text)
         return QStringLiteral("a save does not store the text shown: ") + text;
     if (saved.size() > 255)
         return QStringLiteral("%1 bytes would be saved").arg(saved.size());
-    if (form.Zeich->text() != QString::number(saved.size()))
+    if (counterOf(form)->text() != QString::number(saved.size()))
         return QStringLiteral("the counter shows %1 for %2 saved bytes")
-            .arg(form.Zeich->text())
+            .arg(counterOf(form)->text())
             .arg(saved.size());
     return {};
 }
@@ -257,25 +257,25 @@ void tst_RichEdit::everyWayIn()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, before, selectLast);
+    prepare(editorOf(form), before, selectLast);
 
     enter(form, Way(way), input);
 
-    QCOMPARE(form.Editor1->text(), expected);
+    QCOMPARE(editorOf(form)->text(), expected);
     QCOMPARE(shownIsNotStored(form), QString());
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 
     // The entry is one undo step, or none when nothing went in.
-    QTextDocument *document = form.Editor1->document();
+    QTextDocument *document = editorOf(form)->document();
     if (expected == before) {
         QVERIFY2(!document->isUndoAvailable(), "a refused entry left an undo step");
         return;
     }
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.Editor1->text(), before);
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(form)->text(), before);
     QVERIFY2(!document->isUndoAvailable(), "the entry took more than one undo step");
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(form.Editor1->text(), expected);
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editorOf(form)->text(), expected);
     QCOMPARE(shownIsNotStored(form), QString());
 }
 
@@ -297,13 +297,13 @@ void tst_RichEdit::inputMethodReplacingAt255()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(255, u'a'), false);
+    prepare(editorOf(form), QString(255, u'a'), false);
     QInputMethodEvent replacing;
     replacing.setCommitString(commit, -1, 1);
-    QApplication::sendEvent(form.Editor1, &replacing);
-    QCOMPARE(form.Editor1->text(), QString(253, u'a') + expectedEnd);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QApplication::sendEvent(editorOf(form), &replacing);
+    QCOMPARE(editorOf(form)->text(), QString(253, u'a') + expectedEnd);
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(form)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -321,11 +321,11 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(254, u'a') + u'e', false);
+    prepare(editorOf(form), QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
-    QCOMPARE(form.Editor1->text(), QString(254, u'a') + u'é');
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QCOMPARE(editorOf(form)->text(), QString(254, u'a') + u'é');
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(form)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -342,27 +342,27 @@ void tst_RichEdit::fileAddressesAreNoText()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QStringLiteral("Text"), false);
+    prepare(editorOf(form), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
     files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/nachricht.txt")),
                     QUrl::fromLocalFile(QStringLiteral("/tmp/b.sms"))});
     files->setText(QStringLiteral("file:///tmp/nachricht.txt\nfile:///tmp/b.sms"));
     if (pasted) {
         QGuiApplication::clipboard()->setMimeData(files);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
     } else {
-        drop(form.Editor1, files);
+        drop(editorOf(form), files);
         delete files;
     }
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Text"));
-    QVERIFY(!form.Editor1->document()->isUndoAvailable());
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text"));
+    QVERIFY(!editorOf(form)->document()->isUndoAvailable());
 
     // A link from a browser is text: its address goes in.
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/"))});
     link.setText(QStringLiteral(" https://example.org/"));
-    drop(form.Editor1, &link);
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Text https://example.org/"));
+    drop(editorOf(form), &link);
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text https://example.org/"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -371,16 +371,16 @@ void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(250, u'a'), false);
-    type(form.Editor1, QStringLiteral("bcdef"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    sendKey(form.Editor1, QStringLiteral("x"), Qt::MetaModifier);
-    sendKey(form.Editor1, QStringLiteral("ж"), Qt::NoModifier);
-    QTest::keyClick(form.Editor1, Qt::Key_Return);
-    QCOMPARE(form.Editor1->text(), QString(250, u'a') + QStringLiteral("bcdef"));
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.Editor1->text(), QString(250, u'a'));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("250"));
+    prepare(editorOf(form), QString(250, u'a'), false);
+    type(editorOf(form), QStringLiteral("bcdef"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    sendKey(editorOf(form), QStringLiteral("x"), Qt::MetaModifier);
+    sendKey(editorOf(form), QStringLiteral("ж"), Qt::NoModifier);
+    QTest::keyClick(editorOf(form), Qt::Key_Return);
+    QCOMPARE(editorOf(form)->text(), QString(250, u'a') + QStringLiteral("bcdef"));
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(form)->text(), QString(250, u'a'));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("250"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
