@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

@@ -5,9 +5,9 @@
 // through Qt. Either way the same end follows.
 #include "app/application.h"
 #include "app/endingsignals.h"
-#include "app/errorbox.h"
 #include "app/windows.h"
 #include "core/exceptions.h"
+#include "dispatch/errorbox.h"
 #include "keeper/clipboardkeeper.h"
 
 #include <cstdlib>

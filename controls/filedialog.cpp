@@ -1,8 +1,8 @@
 #include "controls/filedialog.h"
 
-#include "app/dispatch.h"
 #include "core/exceptions.h"
 #include "core/textfile.h"
+#include "dispatch/dispatch.h"
 
 #include <QDir>
 #include <QFileDialog>

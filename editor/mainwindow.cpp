@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "app/dispatch.h"
-#include "app/errorbox.h"
 #include "controls/hint.h"
 #include "controls/picturebutton.h"
 #include "controls/richedit.h"
@@ -11,6 +9,8 @@
 #include "core/messagefile.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/errorbox.h"
 #include "info/aboutwindow.h"
 #include "info/helpwindow.h"
 

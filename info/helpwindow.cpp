@@ -1,9 +1,9 @@
 #include "helpwindow.h"
 
-#include "app/dispatch.h"
 #include "controls/picturebutton.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
+#include "dispatch/dispatch.h"
 #include "info/windowparts.h"
 
 #include <QPainter>

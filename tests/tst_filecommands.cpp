@@ -1,9 +1,9 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
-#include "app/dispatch.h"
 #include "controls/picturebutton.h"
 #include "controls/richedit.h"
 #include "core/codepage.h"
 #include "core/messagefile.h"
+#include "dispatch/dispatch.h"
 #include "editor/mainwindow.h"
 #include "filetesting.h"
 #include "testmain.h"

@@ -2,10 +2,10 @@
 // answering the program's modal dialogs instead of showing them.
 #pragma once
 
-#include "app/dispatch.h"
 #include "app/windows.h"
 #include "controls/picturebutton.h"
 #include "controls/richedit.h"
+#include "dispatch/dispatch.h"
 #include "editor/mainwindow.h"
 #include "info/aboutwindow.h"
 #include "info/helpwindow.h"
