@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "controls/hint.h"
 #include "dispatch/dispatch.h"
 
 #include <QIcon>
@@ -8,8 +9,6 @@
 #include <QTranslator>
 
 namespace {
-
-constexpr int HintWakeUpDelay = 500;
 
 class HintTimingStyle : public QProxyStyle {
 public:

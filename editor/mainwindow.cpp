@@ -286,6 +286,9 @@ void MainWindow::copy()
     editor->setFocus();
 }
 
+// Cut, delete and open empty the editor through QTextEdit::clear() (clearText(), clearLines()),
+// which drops the editor's undo history as well: none of the three can be undone, and nothing
+// typed before them can be either.
 void MainWindow::cut()
 {
     editor->selectAll();

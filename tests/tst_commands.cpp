@@ -58,6 +58,8 @@ void select(TRichEdit *editor, int start, int end)
 struct WholeTextCase {
     const char *command = "";
     QString text = {};
+    // Typed after the text is set, so that the editor has something to undo.
+    QString typed = {};
     int start = 0;
     int end = 0;
     QString clipboardBefore = {};
@@ -65,6 +67,8 @@ struct WholeTextCase {
     int expectedCaret = 0;
     QString expectedClipboard = {};
     QString expectedCount = {};
+    // Whether what was typed can be undone after the command (checked where the row types).
+    bool expectedUndo = false;
 };
 
 } // namespace
@@ -151,6 +155,20 @@ void tst_Commands::wholeTextCommands_data()
           .clipboardBefore = QStringLiteral("vorher"),
           .expectedClipboard = QStringLiteral("vorher"),
           .expectedCount = QStringLiteral("0")}},
+        {"cut of typed text leaves nothing to undo",
+         {.command = "cut",
+          .typed = QStringLiteral("Hallo"),
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedClipboard = QStringLiteral("Hallo"),
+          .expectedCount = QStringLiteral("0"),
+          .expectedUndo = false}},
+        {"delete of typed text leaves nothing to undo",
+         {.command = "delete",
+          .typed = QStringLiteral("Hallo"),
+          .clipboardBefore = QStringLiteral("Kopie"),
+          .expectedClipboard = QStringLiteral("Kopie"),
+          .expectedCount = QStringLiteral("0"),
+          .expectedUndo = false}},
         {"delete leaves the clipboard",
          {.command = "delete",
           .text = hw,
@@ -265,11 +283,17 @@ void tst_Commands::wholeTextCommands()
     MainWindow form;
     QVERIFY(showActive(form));
     editorOf(form)->setText(given.text);
+    if (!given.typed.isEmpty()) {
+        type(editorOf(form), given.typed);
+        QVERIFY(editorOf(form)->document()->isUndoAvailable());
+    }
     select(editorOf(form), given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
     counterOf(form)->setFocus();
 
     run(form, command(given.command), fromButton);
+    if (!given.typed.isEmpty())
+        QCOMPARE(editorOf(form)->document()->isUndoAvailable(), given.expectedUndo);
 
     QCOMPARE(editorOf(form)->text(), given.expectedText);
     QCOMPARE(editorOf(form)->textCursor().position(), given.expectedCaret);
