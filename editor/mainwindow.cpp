@@ -1,8 +1,8 @@
 #include "mainwindow.h"
 
 #include "controls/hint.h"
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "controls/toolbarstrip.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
@@ -112,7 +112,7 @@ void MainWindow::createControls()
     counterLabel->move(16, 398);
     counterLabel->adjustSize();
 
-    editor = new TRichEdit(client);
+    editor = new MessageEdit(client);
     editor->setObjectName(QStringLiteral("Editor1"));
     editor->setGeometry(16, 56, 441, 321);
     editor->setFont(windowFont(16));
@@ -228,7 +228,7 @@ void MainWindow::createDialogs()
 
 void MainWindow::connectHandlers()
 {
-    connect(editor, &TRichEdit::changed, this, handler(this, &MainWindow::refreshCounter));
+    connect(editor, &MessageEdit::changed, this, handler(this, &MainWindow::refreshCounter));
 
     // Each command runs the same handler from its menu item and its button.
     const auto command = [this](QAction *item, PictureButton *button,

@@ -40,7 +40,7 @@ class PictureButton;
 class QAction;
 class QLabel;
 class QLineEdit;
-class TRichEdit;
+class MessageEdit;
 class ToolBarStrip;
 
 class MainWindow : public QMainWindow {
@@ -82,7 +82,7 @@ private:
     void createDialogs();
     void connectHandlers();
 
-    TRichEdit *editor = nullptr;
+    MessageEdit *editor = nullptr;
     QLineEdit *counter = nullptr;
     QLabel *counterLabel = nullptr;
     ToolBarStrip *toolBar = nullptr;

@@ -1,8 +1,8 @@
 // What assistive technology reads from the three windows through Qt's accessibility interfaces:
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "editor/mainwindow.h"
 #include "info/aboutwindow.h"
 #include "info/helpwindow.h"

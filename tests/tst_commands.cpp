@@ -1,7 +1,7 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -45,7 +45,7 @@ void run(MainWindow &form, const Command &c, bool fromButton)
         menuItemOf(form, c.item)->trigger();
 }
 
-void select(TRichEdit *editor, int start, int end)
+void select(MessageEdit *editor, int start, int end)
 {
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(start);

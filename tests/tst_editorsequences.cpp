@@ -3,7 +3,7 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "core/codepage.h"
 #include "editor/mainwindow.h"
 #include "filetesting.h"
@@ -58,7 +58,7 @@ public:
     QString step();
 
     MainWindow &form;
-    TRichEdit *editor;
+    MessageEdit *editor;
     Dialogs &dialogs;
     QString folder;
     QRandomGenerator random;
@@ -223,7 +223,7 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QVERIFY(showActive(form));
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
-    TRichEdit reopened;
+    MessageEdit reopened;
     reopened.setMaxLength(255);
 
     QStringList done;

@@ -1,6 +1,6 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "core/codepage.h"
 #include "core/messagefile.h"
 #include "dispatch/dispatch.h"

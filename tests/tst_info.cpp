@@ -1,7 +1,7 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
 #include "dispatch/dispatch.h"

@@ -1,6 +1,6 @@
 // The text colours that the windows fix themselves: unchanged on the light default palette, and
 // in a readable form of themselves where the desktop's palette makes their background dark.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "desktop/look.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -54,7 +54,7 @@ QStringList unreadableTexts(const QList<QWidget *> &windows)
         for (const QWidget *control : window->findChildren<QWidget *>()) {
             if (!qobject_cast<const QLabel *>(control) &&
                 !qobject_cast<const QLineEdit *>(control) &&
-                !qobject_cast<const TRichEdit *>(control))
+                !qobject_cast<const MessageEdit *>(control))
                 continue;
             if (qobject_cast<const QLabel *>(control) &&
                 static_cast<const QLabel *>(control)->text().isEmpty())

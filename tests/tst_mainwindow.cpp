@@ -1,5 +1,5 @@
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "dispatch/dispatch.h"
 #include "dispatch/errorbox.h"
 #include "editor/mainwindow.h"

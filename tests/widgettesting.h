@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/windows.h"
+#include "controls/messageedit.h"
 #include "controls/picturebutton.h"
-#include "controls/richedit.h"
 #include "dispatch/dispatch.h"
 #include "editor/mainwindow.h"
 #include "info/aboutwindow.h"
@@ -31,9 +31,9 @@ template <typename Control = QWidget> Control *named(const QObject &window, cons
 }
 
 // The main window's editor `Editor1` and counter `Zeich`.
-inline TRichEdit *editorOf(const QObject &window)
+inline MessageEdit *editorOf(const QObject &window)
 {
-    return named<TRichEdit>(window, "Editor1");
+    return named<MessageEdit>(window, "Editor1");
 }
 inline QLineEdit *counterOf(const QObject &window)
 {

@@ -1,7 +1,7 @@
 // The editor's one rule for text that enters it, over every way in: what comes is composed, each
 // character that the message file cannot store and read back becomes '?', and only what fits
 // under 255 (a line break counting two) stays, as one undo step.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "core/codepage.h"
 #include "editor/mainwindow.h"
 #include "testmain.h"
@@ -36,7 +36,7 @@ const WayName Ways[] = {
     {Way::Drop, "drop"},
 };
 
-void sendKey(TRichEdit *editor, const QString &text, Qt::KeyboardModifiers modifiers)
+void sendKey(MessageEdit *editor, const QString &text, Qt::KeyboardModifiers modifiers)
 {
     if (text == u"\r" || text == u"\n")
         QTest::keyClick(editor, Qt::Key_Return, modifiers);
@@ -44,7 +44,7 @@ void sendKey(TRichEdit *editor, const QString &text, Qt::KeyboardModifiers modif
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text, modifiers);
 }
 
-void drop(TRichEdit *editor, QMimeData *data)
+void drop(MessageEdit *editor, QMimeData *data)
 {
     const QPoint at = editor->cursorRect().center();
     QWidget *target = editor->viewport();
@@ -58,7 +58,7 @@ void drop(TRichEdit *editor, QMimeData *data)
 
 void enter(MainWindow &form, Way way, const QString &text)
 {
-    TRichEdit *editor = editorOf(form);
+    MessageEdit *editor = editorOf(form);
     switch (way) {
     case Way::Key:
         sendKey(editor, text, Qt::NoModifier);
@@ -96,7 +96,7 @@ void enter(MainWindow &form, Way way, const QString &text)
 }
 
 // The editor holding `before` with the caret at its end, or its last character selected.
-void prepare(TRichEdit *editor, const QString &before, bool selectLast)
+void prepare(MessageEdit *editor, const QString &before, bool selectLast)
 {
     editor->setText(before);
     editor->moveCursor(QTextCursor::End);
@@ -123,7 +123,7 @@ QString shownIsNotStored(const MainWindow &form)
 
 } // namespace
 
-class tst_RichEdit : public QObject {
+class tst_MessageEdit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -138,7 +138,7 @@ private Q_SLOTS:
     void refusedKeysLeaveTypingAsOneUndoStep();
 };
 
-void tst_RichEdit::everyWayIn_data()
+void tst_MessageEdit::everyWayIn_data()
 {
     QTest::addColumn<int>("way");
     QTest::addColumn<QString>("before");
@@ -247,7 +247,7 @@ void tst_RichEdit::everyWayIn_data()
         << QString(252, u'a') + QStringLiteral("?b?");
 }
 
-void tst_RichEdit::everyWayIn()
+void tst_MessageEdit::everyWayIn()
 {
     QFETCH(int, way);
     QFETCH(QString, before);
@@ -279,7 +279,7 @@ void tst_RichEdit::everyWayIn()
     QCOMPARE(shownIsNotStored(form), QString());
 }
 
-void tst_RichEdit::inputMethodReplacingAt255_data()
+void tst_MessageEdit::inputMethodReplacingAt255_data()
 {
     QTest::addColumn<QString>("commit");
     QTest::addColumn<QString>("expectedEnd");
@@ -290,7 +290,7 @@ void tst_RichEdit::inputMethodReplacingAt255_data()
     QTest::newRow("decomposed letter for one") << QStringLiteral("e\u0301") << QStringLiteral("aé");
 }
 
-void tst_RichEdit::inputMethodReplacingAt255()
+void tst_MessageEdit::inputMethodReplacingAt255()
 {
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
@@ -307,7 +307,7 @@ void tst_RichEdit::inputMethodReplacingAt255()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::combiningMarkComposesWithCharacterBefore_data()
+void tst_MessageEdit::combiningMarkComposesWithCharacterBefore_data()
 {
     QTest::addColumn<int>("way");
     QTest::newRow("key") << int(Way::Key);
@@ -315,7 +315,7 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore_data()
     QTest::newRow("paste") << int(Way::PasteCommand);
 }
 
-void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
+void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
@@ -329,14 +329,14 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::fileAddressesAreNoText_data()
+void tst_MessageEdit::fileAddressesAreNoText_data()
 {
     QTest::addColumn<bool>("pasted");
     QTest::newRow("dropped") << false;
     QTest::newRow("pasted") << true;
 }
 
-void tst_RichEdit::fileAddressesAreNoText()
+void tst_MessageEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
@@ -366,7 +366,7 @@ void tst_RichEdit::fileAddressesAreNoText()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
+void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
     MainWindow form;
@@ -384,5 +384,5 @@ void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-KESTA_TEST_MAIN(tst_RichEdit)
-#include "tst_richedit.moc"
+KESTA_TEST_MAIN(tst_MessageEdit)
+#include "tst_messageedit.moc"

@@ -1,4 +1,4 @@
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 
 #include "core/codepage.h"
 #include "desktop/clipboardowner.h"
@@ -87,7 +87,7 @@ qsizetype commonSuffix(QStringView a, QStringView b)
 
 } // namespace
 
-TRichEdit::TRichEdit(QWidget *parent)
+MessageEdit::MessageEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
@@ -106,10 +106,10 @@ TRichEdit::TRichEdit(QWidget *parent)
     setPalette(colours);
 
     // Every change of the text, whatever made it, ends in the document's contentsChanged.
-    connect(document(), &QTextDocument::contentsChanged, this, &TRichEdit::admitChange);
+    connect(document(), &QTextDocument::contentsChanged, this, &MessageEdit::admitChange);
 }
 
-QString TRichEdit::text() const
+QString MessageEdit::text() const
 {
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, LineBreak);
@@ -117,7 +117,7 @@ QString TRichEdit::text() const
     return raw;
 }
 
-void TRichEdit::setText(const QString &text)
+void MessageEdit::setText(const QString &text)
 {
     const qsizetype terminator = text.indexOf(QChar(u'\0'));
     const QString held = terminator < 0 ? text : text.left(terminator);
@@ -126,7 +126,7 @@ void TRichEdit::setText(const QString &text)
     setPlainText(held);
 }
 
-void TRichEdit::clearLines()
+void MessageEdit::clearLines()
 {
     setUpdatesEnabled(false);
     clear();
@@ -134,20 +134,20 @@ void TRichEdit::clearLines()
     Q_EMIT changed();
 }
 
-void TRichEdit::setCaret(int position)
+void MessageEdit::setCaret(int position)
 {
     QTextCursor caret = textCursor();
     caret.setPosition(position);
     setTextCursor(caret);
 }
 
-void TRichEdit::copyToClipboard()
+void MessageEdit::copyToClipboard()
 {
     if (textCursor().hasSelection())
         setClipboardFromWindow(this, createMimeDataFromSelection());
 }
 
-void TRichEdit::cutToClipboard()
+void MessageEdit::cutToClipboard()
 {
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
@@ -156,17 +156,17 @@ void TRichEdit::cutToClipboard()
     cursor.removeSelectedText();
 }
 
-void TRichEdit::pasteFromClipboard()
+void MessageEdit::pasteFromClipboard()
 {
     paste();
 }
 
-void TRichEdit::clearText()
+void MessageEdit::clearText()
 {
     clear();
 }
 
-void TRichEdit::admitChange()
+void MessageEdit::admitChange()
 {
     if (Admitting)
         return;
@@ -185,7 +185,7 @@ void TRichEdit::admitChange()
     Q_EMIT changed();
 }
 
-bool TRichEdit::admit()
+bool MessageEdit::admit()
 {
     // What came is what lies between the parts that stayed as they were at either end. Where the
     // same characters came as stood beside them, it is taken to end at the caret, as an insertion
@@ -224,7 +224,7 @@ bool TRichEdit::admit()
     return true;
 }
 
-void TRichEdit::dropEmptyStep()
+void MessageEdit::dropEmptyStep()
 {
     // The last undo step is the change together with its correction, which left the text as it
     // was. Undone, it leaves nothing for redo; anything else is put back as it was.
@@ -237,7 +237,7 @@ void TRichEdit::dropEmptyStep()
         document()->redo();
 }
 
-qsizetype TRichEdit::room() const
+qsizetype MessageEdit::room() const
 {
     if (MaxLength <= 0)
         return std::numeric_limits<qsizetype>::max();
@@ -245,7 +245,7 @@ qsizetype TRichEdit::room() const
            countedLength(textCursor().selection().toRawText());
 }
 
-void TRichEdit::keyPressEvent(QKeyEvent *event)
+void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
     // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
     // cut is handled in an edit block of its own, so that the correction joins the key's own step
@@ -270,12 +270,12 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
     step.endEditBlock();
 }
 
-bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
+bool MessageEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasText() && !onlyFileAddresses(source);
 }
 
-void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!holdsNoncharacter(event->commitString())) {
         QTextEdit::inputMethodEvent(event);
@@ -288,7 +288,7 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
     event->setAccepted(replaced.isAccepted());
 }
 
-void TRichEdit::insertFromMimeData(const QMimeData *source)
+void MessageEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
@@ -302,7 +302,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     QTextEdit::insertFromMimeData(&replaced);
 }
 
-QMimeData *TRichEdit::createMimeDataFromSelection() const
+QMimeData *MessageEdit::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
     QString plain = textCursor().selection().toRawText();
