@@ -40,7 +40,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     texts = {
         textLabel(this, "Label1", {128, 16}, 37, windowFont(32, true), QStringLiteral("KESTA-SMS")),
         textLabel(this, "Label2", {128, 64}, 13, windowFont(11),
-                  QStringLiteral("Version 1.1 – Freeware")),
+                  QStringLiteral("Version " VIVURADU_VERSION " – Freeware")),
         textLabel(this, "Label3", {32, 112}, 16, windowFont(13),
                   QStringLiteral("Dieses Programm entstand auf")),
         textLabel(this, "Label4", {32, 136}, 16, windowFont(13),
