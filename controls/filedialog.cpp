@@ -1,7 +1,7 @@
 #include "controls/filedialog.h"
 
 #include "core/exceptions.h"
-#include "core/textfile.h"
+#include "core/filename.h"
 #include "dispatch/dispatch.h"
 
 #include <QDir>

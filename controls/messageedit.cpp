@@ -34,11 +34,12 @@ bool storable(QChar c)
     return CodePage::contains(c) && c != u'\0' && c != u'\x1a' && c != u'\r' && c != u'\n';
 }
 
-// The text composed, with every character other than a line break that the message file cannot
-// store made one '?' (a character beyond the 16-bit range, which arrives as a surrogate pair, too).
+// The text composed as far as the code page holds the composed characters, with every code point
+// other than a line break that the message file cannot store made one '?' (a character beyond
+// the 16-bit range, which arrives as a surrogate pair, too).
 QString admitted(QStringView text)
 {
-    const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+    const QString composed = CodePage::composed(text);
     QString result;
     result.reserve(composed.size());
     for (qsizetype i = 0; i < composed.size(); ++i) {
@@ -48,6 +49,46 @@ QString admitted(QStringView text)
         result.append(isBreak(c) || storable(c) ? c : QChar(CodePage::Substitute));
     }
     return result;
+}
+
+// How long a start of `text` is enough for everything of it that fits into `room` characters at
+// the caret, found without composing or converting the rest. The rule makes one character of each
+// code point at most, and composing joins combining marks to the character before them, at most
+// one mark each (see CodePage::MostMarksComposed): so each character that is no combining mark
+// stands for at least one character, a line break for two (a CR LF pair for one break), the first
+// mark after a character (or at the start, after the one before the caret) for none, and every
+// further mark for one. The start ends once more than `room` is certain, never inside a surrogate
+// or a CR LF pair, and after a character's first mark; what the rule keeps of it is what it would
+// keep of the whole text, but where more marks than fit follow one character and a later one of
+// them would have composed with it.
+qsizetype fittingPrefix(QStringView text, qsizetype room)
+{
+    qsizetype counted = 0;
+    int composable = CodePage::MostMarksComposed;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        if (QChar::combiningClass(code) == 0) {
+            if (counted > room)
+                break;
+            const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+            counted += isBreak(text[i]) || text[i] == u'\r' || text[i] == u'\n' ? 2 : 1;
+            composable = CodePage::MostMarksComposed;
+            if (crlf)
+                ++i;
+        } else if (composable > 0) {
+            --composable;
+        } else {
+            if (counted > room)
+                break;
+            ++counted;
+        }
+        i += pair ? 2 : 1;
+    }
+    return i;
 }
 
 // The text document takes U+FDD0 and U+FDD1 as frame marks and makes block separators of them
@@ -60,11 +101,6 @@ QString withoutNoncharacters(QString text)
         text.begin(), text.end(), [](QChar c) { return c.isNonCharacter(); },
         QChar(CodePage::Substitute));
     return text;
-}
-
-bool holdsNoncharacter(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isNonCharacter(); });
 }
 
 // A drop or paste of files from a file manager: their addresses are no message text.
@@ -247,20 +283,28 @@ qsizetype MessageEdit::room() const
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
-    // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
-    // cut is handled in an edit block of its own, so that the correction joins the key's own step
-    // and not the typing before it.
-    if (holdsNoncharacter(event->text())) {
+    // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
+    const QString typed = event->text();
+    const qsizetype fits = room();
+    const QString handed = withoutNoncharacters(typed.left(fittingPrefix(typed, fits)));
+    if (handed != typed) {
         QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                           event->nativeVirtualKey(), event->nativeModifiers(),
-                           withoutNoncharacters(event->text()), event->isAutoRepeat(),
-                           quint16(event->count()));
-        keyPressEvent(&replaced);
+                           event->nativeVirtualKey(), event->nativeModifiers(), handed,
+                           event->isAutoRepeat(), quint16(event->count()));
+        typeKey(&replaced, fits);
         event->setAccepted(replaced.isAccepted());
         return;
     }
+    typeKey(event, fits);
+}
+
+void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)
+{
+    // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
+    // cut is handled in an edit block of its own, so that the correction joins the key's own step
+    // and not the typing before it.
     const QString typed = event->text();
-    if (admitted(typed) == typed && countedLength(typed) <= room()) {
+    if (admitted(typed) == typed && countedLength(typed) <= fits) {
         QTextEdit::keyPressEvent(event);
         return;
     }
@@ -277,13 +321,17 @@ bool MessageEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!holdsNoncharacter(event->commitString())) {
+    // The commit replaces the selection and the characters it names around the caret, each of
+    // which makes room for two at most.
+    const QString commit = event->commitString();
+    const qsizetype fits = room() + 2 * qsizetype(event->replacementLength());
+    const QString handed = withoutNoncharacters(commit.left(fittingPrefix(commit, fits)));
+    if (handed == commit) {
         QTextEdit::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
-    replaced.setCommitString(withoutNoncharacters(event->commitString()), event->replacementStart(),
-                             event->replacementLength());
+    replaced.setCommitString(handed, event->replacementStart(), event->replacementLength());
     QTextEdit::inputMethodEvent(&replaced);
     event->setAccepted(replaced.isAccepted());
 }
@@ -292,14 +340,13 @@ void MessageEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    if (!holdsNoncharacter(source->text())) {
-        QTextEdit::insertFromMimeData(source);
-        return;
-    }
-    // Only the text is taken in anyway; formatting never is.
-    QMimeData replaced;
-    replaced.setText(withoutNoncharacters(source->text()));
-    QTextEdit::insertFromMimeData(&replaced);
+    // The source may hold a whole document: its text is read once, and only the start of it that
+    // can fit is handed on to be inserted and laid out. Only the text is taken in anyway;
+    // formatting never is.
+    const QString text = source->text();
+    QMimeData fitting;
+    fitting.setText(withoutNoncharacters(text.left(fittingPrefix(text, room()))));
+    QTextEdit::insertFromMimeData(&fitting);
 }
 
 QMimeData *MessageEdit::createMimeDataFromSelection() const

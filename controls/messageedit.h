@@ -8,11 +8,17 @@
 // One rule holds for whatever enters the box, however it comes (typed with any modifiers, an
 // input-method commit, a paste from the clipboard or the X selection, a drop, undo and redo, or
 // the program setting the text): after every change of the document, what the change brought is
-// composed (NFC), each character that the message file cannot store and read back as it was
-// becomes '?', and the end of it that does not fit under the limit is taken out again, whole
-// line breaks only. The correction joins the change's own undo step; a change taken out entirely
-// leaves no undo step behind. Formatting is never taken in, and a drop or paste that carries only
-// file addresses inserts nothing.
+// composed where the code page holds the composed character ("e" with a combining acute becomes
+// "é") and never decomposed, each code point that the message file cannot store and read back as
+// it was becomes one '?', and the end of it that does not fit under the limit is taken out again,
+// whole line breaks only. The correction joins the change's own undo step; a change taken out
+// entirely leaves no undo step behind. Formatting is never taken in, and a drop or paste that
+// carries only file addresses inserts nothing.
+//
+// What comes may be of any size (a whole document on the clipboard), so before a key, a commit,
+// a paste or a drop reaches the document it is cut to the start of it that can fit at the caret,
+// found without composing or converting the rest; the rule then does the rest as it would have
+// done with the whole.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
@@ -77,6 +83,9 @@ private:
 
     // Takes back the undo step of a change that the rule took out entirely.
     void dropEmptyStep();
+
+    // Hands a key on to QTextEdit; `fits` is room() before it.
+    void typeKey(QKeyEvent *event, qsizetype fits);
 
     // How many characters typed at the caret still fit, the selection being replaced.
     qsizetype room() const;

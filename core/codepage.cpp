@@ -22,6 +22,13 @@ int byteOf(char16_t c)
     return it == High.end() ? -1 : 0x80 + int(it - High.begin());
 }
 
+// The code page's character that `text` stands for once composed, or 0 when it has none.
+char16_t composedCharacter(const QString &text)
+{
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    return composed.size() == 1 && byteOf(composed[0].unicode()) >= 0 ? composed[0].unicode() : 0;
+}
+
 } // namespace
 
 namespace CodePage {
@@ -29,6 +36,52 @@ namespace CodePage {
 bool contains(QChar c)
 {
     return byteOf(c.unicode()) >= 0;
+}
+
+QString composed(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    // Where the base character of the marks that come stands in the result (none before the
+    // first), and the highest combining class among the marks after it that did not compose with
+    // it: as in normal form C, such a mark blocks every later mark of that class or lower.
+    qsizetype base = -1;
+    qsizetype baseSize = 0;
+    int blocking = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QStringView point = text.sliced(i, pair ? 2 : 1);
+        i += point.size();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(point[0], point[1]) : point[0].unicode();
+        const int combiningClass = QChar::combiningClass(code);
+        if (combiningClass == 0) {
+            base = result.size();
+            const bool held = !pair && byteOf(point[0].unicode()) >= 0;
+            const char16_t standing = held ? 0 : composedCharacter(point.toString());
+            if (standing != 0)
+                result.append(QChar(standing));
+            else
+                result.append(point);
+            baseSize = result.size() - base;
+            blocking = 0;
+            continue;
+        }
+        if (base >= 0 && blocking < combiningClass) {
+            QString cluster = result.sliced(base, baseSize);
+            cluster.append(point);
+            const char16_t joined = composedCharacter(cluster);
+            if (joined != 0) {
+                result.replace(base, baseSize, QChar(joined));
+                baseSize = 1;
+                continue;
+            }
+        }
+        result.append(point);
+        blocking = std::max(blocking, combiningClass);
+    }
+    return result;
 }
 
 QByteArray fromUnicode(QStringView text)

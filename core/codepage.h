@@ -14,6 +14,18 @@ inline constexpr char16_t Substitute = u'?';
 
 bool contains(QChar c);
 
+// The text with each character composed with the combining marks after it as far as the code
+// page holds the composed character ("e" and U+0301 become "é"), and each character that is not
+// the code page's but stands for one of its characters alone made that one (U+212B, the Angstrom
+// sign, becomes "Å"). Nothing is decomposed and nothing else changes, so the result holds no more
+// code points than the text: whatever the code page cannot hold stays as it came, one code point
+// for one.
+QString composed(QStringView text);
+
+// How many combining marks after a character compose with it at most: each composed character of
+// the code page is a letter and one mark.
+inline constexpr int MostMarksComposed = 1;
+
 // Each character to its byte; a character outside the code page becomes '?'.
 QByteArray fromUnicode(QStringView text);
 

@@ -1,5 +1,33 @@
-// Reading and writing the message as a whole: what the open and save commands call. The layer
-// works on bytes; the editor's text is converted with CodePage, its line breaks being CR LF.
+// The message file: read in one call and saved in one call, as the open and save commands use it.
+// It works on bytes; the editor's text is converted with CodePage, its line breaks being CR LF.
+// Both return 0 or the error number of a failed opening, and throw EInOutError for a failure
+// after it (fileerror.h holds the numbers and their texts). posixfile.h holds the calls beneath.
+//
+// Reading opens the file, reads up to MaxMessageLength bytes or the first EndOfFileMark, and
+// closes it.
+//
+// Saving never empties a file before the new bytes are safe and keeps what it does not own. The
+// kernel alone follows symbolic links: the file is opened through the name, and the save then
+// works from the handle and from the folder the file really lies in, so that wherever the kernel
+// refuses a link (fs.protected_symlinks) or a file, the save is refused with 5 and nothing is
+// written or made. /proc serves where it is mounted; where it is not, the file is reopened
+// through its entry in that folder, checked by device and inode. One of three paths is taken:
+// - a new file is written unnamed and linked under its name once synced; where the name is a
+//   link to a missing file, the kernel makes the file it leads to, which is then replaced; where
+//   the file system has no unnamed files, or the kernel will not name one (no /proc, and a kernel
+//   that names it by its handle only for the privileged), it is made under its name and written;
+// - an existing file is replaced by an unnamed file given its group, permissions and extended
+//   attributes, linked beside it and renamed over it once synced;
+// - where that would change the file (more hard links, another owner, a group or an attribute
+//   that cannot be given, a folder that takes no new file, a file system without unnamed files
+//   or an unnamed file the kernel will not name), the new bytes are written over the old ones and
+//   the file is cut to their length in the very next call, then synced. Only the old bytes that
+//   the new ones cover, and the rest of the first 64 KiB, are kept in memory, whatever the file's
+//   size, and written back if writing or cutting fails, or syncing does and they hold the old
+//   file whole; should syncing fail after a longer file has been cut, the new text stays. The one
+//   moment at which the file holds neither text whole, the new one followed by the rest of the
+//   old, lies between that write and that cut. A file that may be written but not read cannot go
+//   this way and is refused with 5.
 #pragma once
 
 #include <QByteArray>
@@ -8,13 +36,18 @@
 
 // The longest message. The reader stops after this many bytes; the writer sets no limit.
 inline constexpr int MaxMessageLength = 255;
+// The reader stops at the first end-of-file mark and never passes it.
+inline constexpr char EndOfFileMark = 0x1A;
 
-// Reads the bytes up to the first end-of-file mark 0x1A, at most MaxMessageLength of them, each
-// unchanged. Returns 0, or the error number of a failed opening with bytes left empty. A failed
-// read throws EInOutError.
+// Reads the bytes up to the first end-of-file mark, at most MaxMessageLength of them, each
+// unchanged. Anything but a regular file (folder, FIFO, socket, device) is refused with 5 before
+// it is opened, so that opening never waits for a writer and never sets off a device; another
+// program's lock for writing, flock or fcntl record lock, gives 32. Returns 0, or the error number
+// of a failed opening with bytes left empty. A failed read or close throws EInOutError.
 int readMessage(const QString &path, QByteArray &bytes);
 
-// Replaces the file's content with the bytes; a failure leaves the old content as it was (see
-// textfile.h for how). Returns 0, or the error number of a failed opening with nothing written. A
-// failed write throws EInOutError.
+// Replaces the file's content with the bytes, or makes the file; a failure leaves the old content
+// as it was (see above for how). Refuses what is not a regular file with 5, as reading does, and
+// honours another program's lock, for reading or writing, with 32. Returns 0, or the error number
+// of a failed opening with nothing written. A failed write throws EInOutError.
 int writeMessage(const QString &path, QByteArrayView bytes);

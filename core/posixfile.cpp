@@ -1,5 +1,6 @@
 #include "core/posixfile.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -7,6 +8,20 @@
 #include <utility>
 
 namespace PosixFile {
+
+namespace {
+
+// The most links followed on the way to a file, as the kernel follows them.
+constexpr int MaxLinks = 40;
+
+// The name under which the kernel reopens an open file, whatever its names on disk are, where
+// /proc is mounted.
+QByteArray handleOf(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+} // namespace
 
 int openFile(const QByteArray &path, int flags, mode_t permissions)
 {
@@ -75,14 +90,78 @@ QByteArray entryOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-QByteArray handleOf(int fd)
+int reopen(int pathFd, const QByteArray &path, int flags)
 {
-    return "/proc/self/fd/" + QByteArray::number(fd);
+    const int fd = openFile(handleOf(pathFd), flags);
+    // A handle that is open always has its entry in /proc: none, and /proc is not mounted.
+    if (fd != -1 || errno != ENOENT)
+        return fd;
+    struct stat checked;
+    if (::fstat(pathFd, &checked) == -1)
+        return -1;
+    int folder = -1;
+    QByteArray entry;
+    if (const int error = findEntry(path, checked, folder, entry); error != 0) {
+        errno = error;
+        return -1;
+    }
+    const int reopened =
+        retried([&] { return ::openat(folder, entry.constData(), flags | O_NOFOLLOW); });
+    const int openError = errno;
+    closeFile(folder);
+    if (reopened == -1) {
+        errno = openError;
+        return -1;
+    }
+    // Another file put in its place meanwhile is not the file checked.
+    struct stat opened;
+    if (::fstat(reopened, &opened) == -1 || !sameFile(opened, checked)) {
+        closeFile(reopened);
+        errno = ENOENT;
+        return -1;
+    }
+    return reopened;
 }
 
-int reopen(int pathFd, int flags)
+int findEntry(const QByteArray &path, const struct stat &file, int &folder, QByteArray &entry)
 {
-    return openFile(handleOf(pathFd), flags);
+    QByteArray at = path;
+    // A relative link leads on from the folder that holds it.
+    int from = AT_FDCWD;
+    for (int links = 0; links <= MaxLinks; ++links) {
+        const QByteArray inFolder = folderOf(at);
+        const int found = retried(
+            [&] { return ::openat(from, inFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        const int openError = errno;
+        if (from != AT_FDCWD)
+            closeFile(from);
+        if (found == -1)
+            return openError;
+        const QByteArray name = entryOf(at);
+        struct stat status;
+        if (::fstatat(found, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == -1) {
+            const int error = errno;
+            closeFile(found);
+            return error;
+        }
+        if (sameFile(status, file) && !S_ISLNK(status.st_mode)) {
+            folder = found;
+            entry = name;
+            return 0;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = S_ISLNK(status.st_mode)
+                                   ? ::readlinkat(found, name.constData(), target, sizeof target)
+                                   : -1;
+        if (length <= 0 || length == ssize_t(sizeof target)) {
+            closeFile(found);
+            return ENOENT;
+        }
+        at = QByteArray(target, length);
+        from = found;
+    }
+    closeFile(from);
+    return ELOOP;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -107,11 +186,25 @@ int createUnnamed(int folder, mode_t permissions)
         [&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions); });
 }
 
+bool canLinkUnnamed(int fd, int folder)
+{
+    struct stat status;
+    if (::stat(handleOf(fd).constData(), &status) == 0)
+        return true;
+    // Asked for the name ".", which always exists, the kernel answers EEXIST where it would make
+    // the link and ENOENT where it refuses the handle, and makes nothing either way.
+    return ::linkat(fd, "", folder, ".", AT_EMPTY_PATH) == -1 && errno == EEXIST;
+}
+
 int linkUnnamed(int fd, int folder, const QByteArray &entry)
 {
-    const int result =
-        ::linkat(AT_FDCWD, handleOf(fd).constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW);
-    return result == -1 ? errno : 0;
+    if (::linkat(AT_FDCWD, handleOf(fd).constData(), folder, entry.constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    // Without /proc, by the handle itself.
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(fd, "", folder, entry.constData(), AT_EMPTY_PATH) == -1 ? errno : 0;
 }
 
 int attributeNames(int fd, QList<QByteArray> &names)

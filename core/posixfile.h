@@ -1,7 +1,7 @@
 // Thin wrappers over the POSIX calls of the message file layer: a call that can block is repeated
 // while a signal interrupts it (the others are called directly), and each returns the errno value
-// it failed with rather than leaving it for the caller to fetch. textfile.cpp builds its save
-// paths from them; nothing outside core/ calls them.
+// it failed with rather than leaving it for the caller to fetch. messagefile.cpp builds its reading
+// and its save paths from them; nothing outside core/ calls them.
 #pragma once
 
 #include <QByteArray>
@@ -50,12 +50,18 @@ int readAt(int fd, QByteArray &bytes);
 QByteArray folderOf(const QByteArray &path);
 QByteArray entryOf(const QByteArray &path);
 
-// The name under which the kernel reopens an open file, whatever its names on disk are.
-QByteArray handleOf(int fd);
-
 // Opens the file behind an O_PATH handle again with the given flags: the very file that was
-// checked, not whatever its name leads to by now.
-int reopen(int pathFd, int flags);
+// checked, not whatever its name leads to by now. Where /proc is mounted, through the handle;
+// elsewhere through the file's entry in the folder it lies in (findEntry, from the path the handle
+// was opened by), opened without following a link and checked by device and inode. -1 with errno
+// set where it fails: ENOENT where another file has taken the checked one's place.
+int reopen(int pathFd, const QByteArray &path, int flags);
+
+// Finds the folder a file really lies in (an O_PATH handle, left in folder) and its entry there,
+// following the links of the path it was opened by as the kernel followed them, and checks by
+// device and inode that the entry holds the file. 0 or the errno value: ENOENT where the file is
+// no longer where the path leads.
+int findEntry(const QByteArray &path, const struct stat &file, int &folder, QByteArray &entry);
 
 // Whether two status records describe the same file (device and inode).
 bool sameFile(const struct stat &a, const struct stat &b);
@@ -66,6 +72,10 @@ int syncFolder(int folder);
 
 // A new file without a name in the folder, or -1 with errno set.
 int createUnnamed(int folder, mode_t permissions);
+
+// Whether an unnamed file can be given a name: through /proc, or by its handle where the kernel
+// lets this process do that (Linux 6.10 on, or with CAP_DAC_READ_SEARCH).
+bool canLinkUnnamed(int fd, int folder);
 
 // Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
 // link included: linkat never follows the new name).

@@ -1,10 +1,12 @@
 #include "keeper/clipboardkeeper.h"
 
+#include "desktop/platformname.h"
 #include "keeper/detached.h"
 #include "keeper/protocol.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,16 +18,16 @@
 
 namespace {
 
-// Next to the program in the build tree; in the program's libexec folder when installed.
-QString keeperProgram(const QString &name)
+// In the program's libexec folder, found from the program's own folder (Qt reads it from
+// /proc/self/exe, links resolved) by the path between the two that the build computed; empty
+// when no keeper is there.
+QString keeperProgram(const char *name)
 {
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &folder :
-         {here, here + u'/' + QStringLiteral(VIVURADU_KEEPER_DIR_FROM_BINDIR)}) {
-        const QFileInfo candidate(folder + u'/' + name);
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.absoluteFilePath();
-    }
+    const QFileInfo candidate(QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                                              QStringLiteral(VIVURADU_KEEPER_DIR_FROM_BINDIR) +
+                                              u'/' + QLatin1StringView(name)));
+    if (candidate.isFile() && candidate.isExecutable())
+        return candidate.absoluteFilePath();
     return {};
 }
 
@@ -56,21 +58,36 @@ xcb_window_t clipboardWindow()
 
 } // namespace
 
+ClipboardKeeper clipboardKeeperFor(QStringView platform)
+{
+    if (platform == u"xcb")
+        return ClipboardKeeper::X11;
+    if (isWaylandPlatform(platform))
+        return ClipboardKeeper::Wayland;
+    return ClipboardKeeper::None;
+}
+
 void keepClipboardAfterExit()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return;
     const std::string text = clipboard->text().toStdString();
-    const QString platform = QGuiApplication::platformName();
-    if (platform == u"xcb") {
-        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::X11Keeper));
+    switch (clipboardKeeperFor(QGuiApplication::platformName())) {
+    case ClipboardKeeper::X11: {
+        const QString keeper = keeperProgram(KeeperProtocol::X11Keeper);
         const xcb_window_t window = clipboardWindow();
         if (!keeper.isEmpty() && window != XCB_WINDOW_NONE)
             startKeeper(QFile::encodeName(keeper).toStdString(), {std::to_string(window)}, text);
-    } else if (platform == u"wayland") {
-        const QString keeper = keeperProgram(QString::fromLatin1(KeeperProtocol::WaylandKeeper));
+        break;
+    }
+    case ClipboardKeeper::Wayland: {
+        const QString keeper = keeperProgram(KeeperProtocol::WaylandKeeper);
         if (!keeper.isEmpty())
             startKeeper(QFile::encodeName(keeper).toStdString(), {}, text);
+        break;
+    }
+    case ClipboardKeeper::None:
+        break;
     }
 }

@@ -6,7 +6,10 @@
 // the display goes away, and then ends. Where an owner of CLIPBOARD_MANAGER exists, the editor's
 // toolkit asks it to take the text over; the keeper waits for the editor's window to go and keeps
 // the text only when nobody took the clipboard: some owners of CLIPBOARD_MANAGER (the X window
-// manager of some Wayland compositors) keep nothing.
+// manager of some Wayland compositors) keep nothing. Each answer goes into the requestor's
+// property in one request, which the text's bound (protocol.h) lets fit: the keeper keeps no
+// state for any requestor and never waits for one, so a requestor that never reads its answer
+// delays nobody.
 //
 // Under Xwayland (the editor's environment names a Wayland display) the compositor's bridge
 // passes the Wayland clipboard on to X programs, but the X clipboard on to Wayland programs only

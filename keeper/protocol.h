@@ -1,7 +1,7 @@
 // How the program hands its copied message to a clipboard keeper as it ends, written down once
 // for the launcher (clipboardkeeper.cpp) and the two keepers (main.cpp for X11, wayland.cpp):
-// - the launcher finds a keeper by name next to the program, or in the program's libexec folder,
-//   and starts it detached (detached.h): a session of its own, standard output and error on
+// - the launcher finds a keeper by name in the program's libexec folder, and nowhere else, and
+//   starts it detached (detached.h): a session of its own, standard output and error on
 //   /dev/null, no other descriptor of the program; it waits for nothing;
 // - a program on X11 starts the X11 keeper, a program on Wayland the Wayland keeper; under
 //   Xwayland the X11 keeper starts the Wayland keeper from its own folder once the program's

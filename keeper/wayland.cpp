@@ -7,13 +7,21 @@
 // compositor that offers no data-control (mutter keeps the clipboard of an ended client itself)
 // leaves it nothing to do: it ends at once. Once its text is the selection, it writes one byte
 // to its output, for the X11 keeper that starts it under Xwayland.
+//
+// Each paste is served on its own: the keeper writes into a paster's descriptor only as far as
+// it has room, and waits for room in one poll together with the compositor's connection, so
+// that a paster that never reads delays neither the others nor the keeper's end. Every paste
+// under way holds only its descriptor and how far it got into the one shared text; a bounded
+// number of them are kept, and one that makes no progress for a while is given up.
 #include "data-control-client-protocol.h"
 #include "latin1.h"
 #include "protocol.h"
 #include "textinput.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,23 +33,39 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 #include <wayland-client.h>
 
 namespace {
 
-// How long a paste may keep the keeper waiting for room in its pipe: a reader that neither reads
-// nor closes must not keep the keeper from noticing that the clipboard has moved on.
-constexpr int WriteTimeoutMs = 5000;
+using Clock = std::chrono::steady_clock;
+
+// How long a paste may go without room in its descriptor before the keeper gives it up: a paster
+// that neither reads nor closes holds one of the places below no longer than this.
+constexpr std::chrono::seconds PasteTimeout{5};
+
+// The most pastes under way at once; a new one beyond them takes the place of the one that has
+// waited longest. A message fits into a pipe at once, so only pasters that do not read wait.
+constexpr std::size_t MaxPastes = 32;
 
 // The types a Wayland program finds the text under, and the X targets that the compositor's
 // X bridge passes on under their own names.
 constexpr std::array<const char *, 5> MimeTypes{"text/plain;charset=utf-8", "text/plain",
                                                 "UTF8_STRING", "STRING", "TEXT"};
 
-// The text and the compositor's objects that the keeper uses; they go before the connection does.
+// A paste under way: the paster's descriptor and the part of the text that has not gone in yet.
+struct Paste {
+    int fd;
+    std::string_view rest;
+    Clock::time_point deadline;
+};
+
+// The text, the pastes under way and the compositor's objects that the keeper uses; they go
+// before the connection does.
 struct Keeper {
     std::string text;
     std::string latin1;
+    std::vector<Paste> pastes;
     wl_seat *seat = nullptr;
     zwlr_data_control_manager_v1 *manager = nullptr;
     bool done = false;
@@ -51,6 +75,8 @@ struct Keeper {
     Keeper &operator=(const Keeper &) = delete;
     ~Keeper()
     {
+        for (const Paste &paste : pastes)
+            ::close(paste.fd);
         if (manager)
             zwlr_data_control_manager_v1_destroy(manager);
         if (seat)
@@ -77,32 +103,43 @@ void globalRemove(void *, wl_registry *, std::uint32_t) {}
 
 constexpr wl_registry_listener RegistryListener{global, globalRemove};
 
-// Writes all of the bytes into a paster's descriptor, unless it stops reading.
-void writeAll(int fd, std::string_view bytes)
+// Writes as much of the paste as the descriptor takes now; false once the paste is over: all
+// of it written, or the paster gone.
+bool progress(Paste &paste)
 {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        return;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    while (!paste.rest.empty()) {
+        const ssize_t written = ::write(paste.fd, paste.rest.data(), paste.rest.size());
         if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            continue;
+            paste.rest.remove_prefix(static_cast<std::size_t>(written));
+            paste.deadline = Clock::now() + PasteTimeout;
+        } else if (written < 0 && errno == EAGAIN) {
+            return true;
+        } else if (written >= 0 || errno != EINTR) {
+            return false;
         }
-        if (written < 0 && errno == EINTR)
-            continue;
-        pollfd room{fd, POLLOUT, 0};
-        if (written < 0 && errno == EAGAIN && ::poll(&room, 1, WriteTimeoutMs) > 0)
-            continue;
-        return;
     }
+    return false;
 }
 
 void send(void *data, zwlr_data_control_source_v1 *, const char *mimeType, std::int32_t fd)
 {
-    const auto *keeper = static_cast<const Keeper *>(data);
-    writeAll(fd, std::string_view(mimeType) == "STRING" ? keeper->latin1 : keeper->text);
-    ::close(fd);
+    auto *keeper = static_cast<Keeper *>(data);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        ::close(fd);
+        return;
+    }
+    Paste paste{fd, std::string_view(mimeType) == "STRING" ? keeper->latin1 : keeper->text,
+                Clock::now() + PasteTimeout};
+    if (!progress(paste)) {
+        ::close(fd);
+        return;
+    }
+    if (keeper->pastes.size() == MaxPastes) {
+        ::close(keeper->pastes.front().fd);
+        keeper->pastes.erase(keeper->pastes.begin());
+    }
+    keeper->pastes.push_back(paste);
 }
 
 void cancelled(void *data, zwlr_data_control_source_v1 *)
@@ -146,6 +183,64 @@ void tellHeld()
         ::dup2(nothing, STDOUT_FILENO);
         ::close(nothing);
     }
+}
+
+// Gives the pastes whose descriptors have room the next part of their text, and gives up those
+// that had none for too long; `ready` holds their poll results in the same order.
+void servePastes(Keeper &keeper, const pollfd *ready)
+{
+    const Clock::time_point now = Clock::now();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < keeper.pastes.size(); ++i) {
+        Paste &paste = keeper.pastes[i];
+        const bool goesOn = ready[i].revents == 0 ? now < paste.deadline : progress(paste);
+        if (goesOn)
+            keeper.pastes[kept++] = paste;
+        else
+            ::close(paste.fd);
+    }
+    keeper.pastes.resize(kept);
+}
+
+// Waits for the compositor's next events or for room in a paster's descriptor, whichever comes
+// first, and handles what came; false when the connection broke.
+bool serve(wl_display *display, Keeper &keeper)
+{
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0)
+            return false;
+    }
+    // A request that does not fit into the connection now goes once the compositor has read.
+    const bool unsent = wl_display_flush(display) < 0;
+    if (unsent && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    std::vector<pollfd> waits{
+        {wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0}};
+    Clock::time_point next = Clock::time_point::max();
+    for (const Paste &paste : keeper.pastes) {
+        waits.push_back({paste.fd, POLLOUT, 0});
+        next = std::min(next, paste.deadline);
+    }
+    int timeout = -1;
+    if (!keeper.pastes.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
+    }
+    if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    // The pastes first: the events may start new ones, which the poll did not see.
+    servePastes(keeper, waits.data() + 1);
+    if (waits[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (wl_display_read_events(display) < 0)
+            return false;
+    } else {
+        wl_display_cancel_read(display);
+    }
+    return wl_display_dispatch_pending(display) >= 0;
 }
 
 } // namespace
@@ -194,7 +289,7 @@ int main()
 
     // Ends once the source is replaced or the device is gone, and when the connection breaks
     // because the compositor went away.
-    while (!keeper.done && wl_display_dispatch(display) != -1) {
+    while (!keeper.done && serve(display, keeper)) {
     }
     zwlr_data_control_source_v1_destroy(source);
     zwlr_data_control_device_v1_destroy(device);

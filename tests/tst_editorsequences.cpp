@@ -25,18 +25,20 @@ using namespace WidgetTesting;
 namespace {
 
 // Pieces that each way in has mishandled at some time: characters outside the code page,
-// format characters, controls that end the text when it is read, decomposed letters, surrogate
-// pairs and lone surrogates, every form of line break, and Qt's own separator characters.
+// format characters, controls that end the text when it is read, decomposed letters, characters
+// that decompose, surrogate pairs and lone surrogates, every form of line break, and Qt's own
+// separator characters.
 const QString Pieces[] = {
-    QStringLiteral("a"),       QStringLiteral("Zz"),     QStringLiteral("ß"),
-    QStringLiteral("€"),       QStringLiteral("ä"),      QStringLiteral("ж"),
-    QStringLiteral("α"),       QStringLiteral("\u200D"), QStringLiteral("\u00AD"),
-    QStringLiteral("\t"),      QString(1, QChar(u'\0')), QStringLiteral("\x1A"),
-    QStringLiteral("e\u0301"), QStringLiteral("\u0301"), QStringLiteral("😀"),
-    QStringLiteral("\r"),      QStringLiteral("\n"),     QStringLiteral("\r\n"),
-    QStringLiteral("\u2028"),  QStringLiteral("\u2029"), QStringLiteral("\uE000"),
-    QStringLiteral("\uFFFC"),  QStringLiteral("\uFDD0"), QString(1, QChar(u'\xD83D')),
-    QStringLiteral(" "),       QStringLiteral("Hallo"),
+    QStringLiteral("a"),       QStringLiteral("Zz"),         QStringLiteral("ß"),
+    QStringLiteral("€"),       QStringLiteral("ä"),          QStringLiteral("ж"),
+    QStringLiteral("α"),       QStringLiteral("\u200D"),     QStringLiteral("\u00AD"),
+    QStringLiteral("\t"),      QString(1, QChar(u'\0')),     QStringLiteral("\x1A"),
+    QStringLiteral("e\u0301"), QStringLiteral("\u0301"),     QStringLiteral("😀"),
+    QStringLiteral("\r"),      QStringLiteral("\n"),         QStringLiteral("\r\n"),
+    QStringLiteral("\u2028"),  QStringLiteral("\u2029"),     QStringLiteral("\uE000"),
+    QStringLiteral("\uFFFC"),  QStringLiteral("\uFDD0"),     QString(1, QChar(u'\xD83D')),
+    QStringLiteral(" "),       QStringLiteral("Hallo"),      QStringLiteral("\u0958"),
+    QStringLiteral("q\u0301"), QStringLiteral("\U0001D160"),
 };
 
 const QString Failed = QStringLiteral("failed: ");

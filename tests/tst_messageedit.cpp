@@ -1,6 +1,7 @@
-// The editor's one rule for text that enters it, over every way in: what comes is composed, each
-// character that the message file cannot store and read back becomes '?', and only what fits
-// under 255 (a line break counting two) stays, as one undo step.
+// The editor's one rule for text that enters it, over every way in: what comes is composed where
+// the code page holds the composed character, each code point that the message file cannot store
+// and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
+// as one undo step; however much comes, only about what fits reaches the document.
 #include "controls/messageedit.h"
 #include "core/codepage.h"
 #include "editor/mainwindow.h"
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void fileAddressesAreNoText_data();
     void fileAddressesAreNoText();
     void refusedKeysLeaveTypingAsOneUndoStep();
+    void largeTextIsCutBeforeTheDocument_data();
+    void largeTextIsCutBeforeTheDocument();
 };
 
 void tst_MessageEdit::everyWayIn_data()
@@ -190,6 +193,23 @@ void tst_MessageEdit::everyWayIn_data()
          QStringLiteral("?")},
         {"emoji surrogate pair is one ?", QString(), false, QStringLiteral("😀"),
          QStringLiteral("?")},
+        {"Devanagari qa is one ?", QString(), false, QStringLiteral("\u0958"), QStringLiteral("?")},
+        {"Greek dialytika tonos is one ?", QString(), false, QStringLiteral("\u0344"),
+         QStringLiteral("?")},
+        {"Hebrew shin with dagesh and shin dot is one ?", QString(), false,
+         QStringLiteral("\uFB2C"), QStringLiteral("?")},
+        {"Hebrew shin with dagesh and shin dot at 253 is one ?", QString(253, u'a'), false,
+         QStringLiteral("\uFB2Cb"), QString(253, u'a') + QStringLiteral("?b")},
+        {"musical eighth note is one ?", QString(), false, QStringLiteral("\U0001D160"),
+         QStringLiteral("?")},
+        {"q with combining acute keeps the q", QString(), false, QStringLiteral("q\u0301"),
+         QStringLiteral("q?")},
+        {"e with combining macron keeps the e", QString(), false, QStringLiteral("e\u0304"),
+         QStringLiteral("e?")},
+        {"Hangul jamo are one ? each", QString(), false, QStringLiteral("\u1100\u1161"),
+         QStringLiteral("??")},
+        {"Angstrom sign is the code page's A with ring", QString(), false, QStringLiteral("\u212B"),
+         QStringLiteral("Å")},
         {"emoji at 254 is one ?", a254, false, QStringLiteral("😀"), a254 + u'?'},
         {"emoji at 255 is refused", a255, false, QStringLiteral("😀"), a255},
         {"frame marks of the text document become ?", QString(), false,
@@ -381,6 +401,107 @@ void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
     QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(editorOf(form)->text(), QString(250, u'a'));
     QCOMPARE(counterOf(form)->text(), QStringLiteral("250"));
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
+}
+
+void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    // A few megabytes each, as a whole document or log copied by mistake.
+    struct Row {
+        const char *tag;
+        QString input;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"letters", QStringLiteral("abcdefghij").repeated(300'000),
+         QStringLiteral("abcdefghij").repeated(26).left(255)},
+        {"Unix lines", QStringLiteral("ab\n").repeated(1'000'000),
+         QStringLiteral("ab\r\n").repeated(63) + QStringLiteral("ab")},
+        {"Windows lines", QStringLiteral("abc\r\n").repeated(600'000),
+         QStringLiteral("abc\r\n").repeated(51)},
+        {"decomposed letters", QStringLiteral("e\u0301").repeated(1'500'000), QString(255, u'é')},
+        {"emoji", QStringLiteral("😀").repeated(1'500'000), QString(255, u'?')},
+        {"marks on one letter", u'e' + QString(1'500'000, QChar(0x0316)),
+         u'e' + QString(254, u'?')},
+    };
+    const Way ways[] = {Way::Key, Way::InputMethod, Way::PasteCommand, Way::PasteKey, Way::Drop};
+    for (const Way way : ways) {
+        const char *name = std::find_if(std::begin(Ways), std::end(Ways), [way](const WayName &w) {
+                               return w.way == way;
+                           })->name;
+        for (const Row &row : rows)
+            QTest::addRow("%s: %s", name, row.tag) << int(way) << row.input << row.expected;
+    }
+}
+
+void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
+{
+    // Counts the reads of the text, as a paste from another program fetches it anew for each.
+    class CountedText : public QMimeData {
+    public:
+        mutable int reads = 0;
+
+    protected:
+        QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+        {
+            if (mimeType == u"text/plain")
+                ++reads;
+            return QMimeData::retrieveData(mimeType, type);
+        }
+    };
+
+    QFETCH(int, way);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    Dialogs boxes;
+    MainWindow form;
+    QVERIFY(showActive(form));
+    MessageEdit *editor = editorOf(form);
+    int mostAdded = 0;
+    connect(editor->document(), &QTextDocument::contentsChange, editor,
+            [&mostAdded](int, int, int added) { mostAdded = std::max(mostAdded, added); });
+
+    int reads = 1;
+    switch (Way(way)) {
+    case Way::PasteCommand:
+    case Way::PasteKey: {
+        auto *data = new CountedText;
+        data->setText(input);
+        QGuiApplication::clipboard()->setMimeData(data);
+        if (Way(way) == Way::PasteCommand)
+            menuItemOf(form, "Einfgen1")->trigger();
+        else
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        reads = data->reads;
+        break;
+    }
+    case Way::Drop: {
+        CountedText data;
+        data.setText(input);
+        drop(editor, &data);
+        reads = data.reads;
+        break;
+    }
+    default:
+        enter(form, Way(way), input);
+    }
+
+    QCOMPARE(editor->text(), expected);
+    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
+    QCOMPARE(editor->textCursor().position(), editor->document()->toRawText().size());
+    QCOMPARE(reads, 1);
+    // What fits and one character more, each with its marks, as a surrogate pair for the emoji;
+    // the first change of an empty document counts its end as well.
+    QVERIFY2(
+        mostAdded <= 2 * 256 + 1,
+        qPrintable(QStringLiteral("the document took in %1 characters at once").arg(mostAdded)));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QString());
+    QVERIFY2(!editor->document()->isUndoAvailable(), "the entry took more than one undo step");
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 

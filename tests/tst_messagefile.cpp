@@ -1,7 +1,7 @@
 #include "core/codepage.h"
 #include "core/exceptions.h"
+#include "core/fileerror.h"
 #include "core/messagefile.h"
-#include "core/textfile.h"
 #include "filetesting.h"
 
 #include <QFileInfo>
@@ -16,12 +16,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -227,6 +231,23 @@ QByteArrayList namesIn(const QByteArray &folder)
     return names;
 }
 
+// Makes this process's kernel refuse, as Linux before 6.10 does for a user without
+// CAP_DAC_READ_SEARCH, to give an unnamed file a name by its handle (linkat with AT_EMPTY_PATH).
+bool refuseLinkingByHandle()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -248,6 +269,7 @@ private Q_SLOTS:
     void replacesContent_data();
     void replacesContent();
     void allByteValuesButMarkRoundTrip();
+    void readFaultRaises();
     void openErrors_data();
     void openErrors();
     void lockedByAnotherProcess_data();
@@ -272,6 +294,8 @@ private Q_SLOTS:
     void linksOfOtherUsersInStickyFolders();
     void namesNotInUtf8_data();
     void namesNotInUtf8();
+    void withoutProc_data();
+    void withoutProc();
 
 private:
     // Mounts made by the tests stay in a mount namespace of this process.
@@ -298,7 +322,7 @@ void tst_MessageFile::textRoundTrip_data()
     QTest::newRow("umlaut, sharp s and euro sign")
         << QStringLiteral("äß€") << QByteArray::fromHex("E4DF80");
     QTest::newRow("lone LF") << QStringLiteral("a\nb") << QByteArray("a\nb");
-    QTest::newRow("a block and one byte") << QString::fromLatin1(pattern(129)) << pattern(129);
+    QTest::newRow("129 bytes") << QString::fromLatin1(pattern(129)) << pattern(129);
 }
 
 void tst_MessageFile::textRoundTrip()
@@ -379,7 +403,7 @@ void tst_MessageFile::allByteValuesButMarkRoundTrip()
 {
     QByteArray bytes;
     for (int value = 0; value < 256; ++value) {
-        if (value != TextFile::EndOfFileMark)
+        if (value != EndOfFileMark)
             bytes.append(char(value));
     }
     QCOMPARE(bytes.size(), MaxMessageLength);
@@ -391,6 +415,19 @@ void tst_MessageFile::allByteValuesButMarkRoundTrip()
     QByteArray read;
     QCOMPARE(readMessage(path, read), 0);
     QCOMPARE(read, bytes);
+}
+
+// Reading /proc/self/mem at offset 0 fails with EIO: the unmapped first page.
+void tst_MessageFile::readFaultRaises()
+{
+    QByteArray read = "left over";
+    int opening = 0;
+    const int number =
+        thrownErrorNumber([&] { opening = readMessage(QStringLiteral("/proc/self/mem"), read); });
+    if (opening != 0)
+        QSKIP("/proc/self/mem cannot be opened here, so no read fault can be caused");
+    QCOMPARE(number, 30);
+    QVERIFY2(read.isEmpty(), "a failed reading returned bytes");
 }
 
 void tst_MessageFile::openErrors_data()
@@ -761,7 +798,7 @@ void tst_MessageFile::fullDiskKeepsOldFile_data()
 
     QTest::newRow("new file") << int(NewFile) << 10 << 112;
     QTest::newRow("replacing with a short text") << int(Replace) << 10 << 112;
-    QTest::newRow("replacing with more than a block") << int(Replace) << 300 << 112;
+    QTest::newRow("replacing with 300 bytes") << int(Replace) << 300 << 112;
     QTest::newRow("in place, a new page needed") << int(InPlace) << 5000 << 112;
     QTest::newRow("in place, within the old page") << int(InPlace) << 300 << 0;
 }
@@ -1031,6 +1068,137 @@ void tst_MessageFile::namesNotInUtf8()
         ::unlink((inFolder + name).constData());
     if (inFolder != folder)
         ::rmdir(inFolder.constData());
+}
+
+// What a file under the name is, for the test without /proc.
+enum Kind { Plain, LinkToPlain, TwoHardLinks, NoneThere, FifoThere };
+
+void tst_MessageFile::withoutProc_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<int>("number");
+
+    for (const auto &[unprivileged, who] : {std::pair(false, "root"), std::pair(true, "nobody")}) {
+        QTest::addRow("%s: reading a file", who) << int(Plain) << false << unprivileged << 0;
+        QTest::addRow("%s: reading through a link", who)
+            << int(LinkToPlain) << false << unprivileged << 0;
+        QTest::addRow("%s: reading a missing file", who)
+            << int(NoneThere) << false << unprivileged << 2;
+        QTest::addRow("%s: reading a FIFO", who) << int(FifoThere) << false << unprivileged << 5;
+        QTest::addRow("%s: saving a new file", who) << int(NoneThere) << true << unprivileged << 0;
+        QTest::addRow("%s: saving over a file", who) << int(Plain) << true << unprivileged << 0;
+        QTest::addRow("%s: saving through a link", who)
+            << int(LinkToPlain) << true << unprivileged << 0;
+        QTest::addRow("%s: saving over a file with two hard links", who)
+            << int(TwoHardLinks) << true << unprivileged << 0;
+        QTest::addRow("%s: saving to a FIFO", who) << int(FifoThere) << true << unprivileged << 5;
+    }
+}
+
+// Where /proc is not mounted (containers, chroots, build sandboxes), opening and saving work as
+// they do with it, and a refusal is the true one. Root gives the unnamed new file its name by its
+// handle; a user whom the kernel does not let do that (before Linux 6.10) has the file written in
+// place, and a new one made under its name.
+void tst_MessageFile::withoutProc()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, writing);
+    QFETCH(bool, unprivileged);
+    QFETCH(int, number);
+    if (!privateMounts)
+        QSKIP("no private mount namespace (needs root with CAP_SYS_ADMIN) to hide /proc");
+    if (unprivileged && !mayActAsAnotherUser())
+        QSKIP("changing to another user needs root of the machine");
+    QTemporaryDir dir;
+    QVERIFY2(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0,
+             "the test folder could not be opened to others");
+    const QString folder = dir.filePath(QStringLiteral("box"));
+    QVERIFY2(QDir(dir.path()).mkdir(QStringLiteral("box")), "fixture folder could not be made");
+    const QString target = folder + QStringLiteral("/message.txt");
+    QString path = target;
+    switch (kind) {
+    case Plain:
+    case NoneThere:
+        break;
+    case LinkToPlain:
+        path = folder + QStringLiteral("/link.txt");
+        QVERIFY2(::symlink("message.txt", QFile::encodeName(path).constData()) == 0,
+                 "fixture link could not be made");
+        break;
+    case TwoHardLinks:
+        QVERIFY2(writeFile(target, "old") &&
+                     ::link(QFile::encodeName(target).constData(),
+                            QFile::encodeName(folder + QStringLiteral("/other.txt")).constData()) ==
+                         0,
+                 "fixture hard link could not be made");
+        break;
+    case FifoThere:
+        QVERIFY2(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0,
+                 "fixture FIFO could not be made");
+        break;
+    }
+    if (kind == Plain || kind == LinkToPlain)
+        QVERIFY2(writeFile(target, "old"), "fixture file could not be written");
+    if (unprivileged) {
+        for (const QString &entry : entriesOf(folder) + QStringList{QString()})
+            QVERIFY2(::lchown(QFile::encodeName(QDir(folder).filePath(entry)).constData(), Nobody,
+                              Nobody) == 0,
+                     "fixture could not be given to nobody");
+    }
+    const struct stat before = statusOf(target);
+    QStringList entries = entriesOf(folder);
+    if (writing && number == 0 && !entries.contains(QStringLiteral("message.txt"))) {
+        entries.append(QStringLiteral("message.txt"));
+        entries.sort();
+    }
+    const OpenWatch watch(target);
+
+    const pid_t child = ::fork();
+    QVERIFY2(child != -1, "no child process");
+    if (child == 0) {
+        // A mount namespace of the child's own, in which an empty tmpfs hides /proc.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0)
+            ::_exit(250);
+        if (::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(251);
+        if (unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
+                             ::setuid(Nobody) != 0 || !refuseLinkingByHandle()))
+            ::_exit(252);
+        try {
+            QByteArray read;
+            const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
+            ::_exit(result == 0 && !writing && read != "old" ? 253 : result);
+        } catch (const EInOutError &error) {
+            ::_exit(error.ErrorCode);
+        } catch (...) {
+            ::_exit(254);
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    QVERIFY2(WIFEXITED(status), "the child did not end by itself");
+    QVERIFY2(WEXITSTATUS(status) != 250, "/proc could not be hidden");
+    QCOMPARE(WEXITSTATUS(status), number);
+    if (kind == FifoThere)
+        QVERIFY2(!(watch.isWatching() && watch.wasOpened()), "the refused FIFO was opened");
+    QCOMPARE(entriesOf(folder), entries);
+    if (kind == LinkToPlain)
+        QVERIFY2(S_ISLNK(statusOf(path).st_mode), "the link was replaced by a file");
+    if (kind == FifoThere)
+        return;
+    QCOMPARE(contentOf(target), writing && number == 0 ? QByteArray("new")
+                                : kind == NoneThere    ? QByteArray()
+                                                       : QByteArray("old"));
+    if (kind == TwoHardLinks)
+        QCOMPARE(contentOf(folder + QStringLiteral("/other.txt")), contentOf(target));
+    // Root of the machine may name an unnamed file by its handle on every kernel.
+    if (writing && kind != NoneThere && (unprivileged || mayActAsAnotherUser()))
+        QCOMPARE(statusOf(target).st_ino != before.st_ino, !unprivileged && kind != TwoHardLinks);
 }
 
 QTEST_GUILESS_MAIN(tst_MessageFile)

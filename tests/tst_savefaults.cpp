@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void killedAtEveryCall();
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
+    void inPlaceOverHugeFileInCappedMemory();
 
 private:
     bool canTrace = false;
@@ -183,35 +185,50 @@ void tst_SaveFaults::injectedFaultKeepsOldFile_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("number");
+    QTest::addColumn<int>("oldLength");
+    QTest::addColumn<bool>("newTextStays");
 
-    QTest::newRow("new file: writing fails")
-        << int(NewFile) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
-    QTest::newRow("new file: syncing fails")
-        << int(NewFile) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
-    QTest::newRow("new file: naming fails")
-        << int(NewFile) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29;
-    QTest::newRow("replacing: writing fails")
-        << int(Replace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
-    QTest::newRow("replacing: syncing fails")
-        << int(Replace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
+    QTest::newRow("new file: writing fails") << int(NewFile) << QStringLiteral("pwrite64")
+                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+    QTest::newRow("new file: syncing fails") << int(NewFile) << QStringLiteral("fsync")
+                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+    QTest::newRow("new file: naming fails") << int(NewFile) << QStringLiteral("linkat")
+                                            << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+    QTest::newRow("replacing: writing fails") << int(Replace) << QStringLiteral("pwrite64")
+                                              << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+    QTest::newRow("replacing: syncing fails") << int(Replace) << QStringLiteral("fsync")
+                                              << QStringLiteral("EIO") << 200 << 29 << 300 << false;
     QTest::newRow("replacing: naming beside the file fails")
-        << int(Replace) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29;
+        << int(Replace) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29 << 300
+        << false;
     QTest::newRow("replacing: renaming fails")
         << int(Replace) << QStringLiteral("rename,renameat,renameat2") << QStringLiteral("EIO")
-        << 200 << 29;
+        << 200 << 29 << 300 << false;
     QTest::newRow("in place: no room for a longer text")
-        << int(InPlace) << QStringLiteral("fallocate") << QStringLiteral("ENOSPC") << 5000 << 112;
-    QTest::newRow("in place: writing fails")
-        << int(InPlace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29;
+        << int(InPlace) << QStringLiteral("fallocate") << QStringLiteral("ENOSPC") << 5000 << 112
+        << 300 << false;
+    QTest::newRow("in place: writing fails") << int(InPlace) << QStringLiteral("pwrite64")
+                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
     QTest::newRow("in place: syncing fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29;
+        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29 << 300
+        << false;
     QTest::newRow("in place: syncing a longer text fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 500 << 29;
+        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 500 << 29 << 300
+        << false;
     QTest::newRow("in place: cutting fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("ftruncate") << QStringLiteral("EIO") << 200 << 29;
+        << int(InPlace) << QStringLiteral("ftruncate") << QStringLiteral("EIO") << 200 << 29 << 300
+        << false;
+    QTest::newRow("in place: writing over a long file fails, the old bytes go back")
+        << int(InPlace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29
+        << 100000 << false;
+    QTest::newRow("in place: syncing fails once a long file is cut, the new text stays")
+        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29 << 100000
+        << true;
 }
 
-// The first of the named calls fails; the save reports it and leaves the folder as it was.
+// The first of the named calls fails; the save reports it and leaves the folder as it was. Only
+// where syncing fails after a file longer than the old bytes kept in memory has been cut, the
+// file holds the new text whole instead of the old one.
 void tst_SaveFaults::injectedFaultKeepsOldFile()
 {
     QFETCH(int, savePath);
@@ -219,11 +236,13 @@ void tst_SaveFaults::injectedFaultKeepsOldFile()
     QFETCH(QString, error);
     QFETCH(int, length);
     QFETCH(int, number);
+    QFETCH(int, oldLength);
+    QFETCH(bool, newTextStays);
     if (!canTrace)
         QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.txt"));
-    const QByteArray old = savePath == NewFile ? QByteArray() : OldText;
+    const QByteArray old = savePath == NewFile ? QByteArray() : pattern(oldLength, 'a');
     QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
     const QStringList before = entriesOf(dir.path());
 
@@ -236,7 +255,7 @@ void tst_SaveFaults::injectedFaultKeepsOldFile()
     QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the save did not end");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), number);
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(contentOf(path), newTextStays ? pattern(length, 'A') : old);
     QCOMPARE(entriesOf(dir.path()), before);
 }
 
@@ -336,6 +355,13 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
             ::umount2(folder.constData(), MNT_DETACH);
     });
     const QString path = dir.filePath(QStringLiteral("message.txt"));
+    // The kill times are drawn at random within each round's bounds; the seed is printed, and set
+    // again it draws the same.
+    const QByteArray seedSetting = qgetenv("VIVURADU_KILL_SEED");
+    const quint32 seed =
+        seedSetting.isEmpty() ? QRandomGenerator::global()->generate() : seedSetting.toUInt();
+    qInfo("kill times drawn with seed %u (VIVURADU_KILL_SEED=%u draws the same)", seed, seed);
+    QRandomGenerator random(seed);
     int leftovers = 0;
     for (int round = 0; round < KillRounds; ++round) {
         for (const QString &entry : entriesOf(dir.path()))
@@ -348,7 +374,7 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
         QElapsedTimer timer;
         timer.start();
         QVERIFY2(child.waitForSave(), "the child saved once only");
-        const qint64 killAt = QRandomGenerator::global()->bounded(2 * timer.nsecsElapsed());
+        const qint64 killAt = random.bounded(2 * timer.nsecsElapsed());
         timer.restart();
         while (timer.nsecsElapsed() < killAt) {
         }
@@ -380,6 +406,36 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
     if (savePath == Replace)
         qInfo("%d of %d kills fell between naming the replacement and renaming it", leftovers,
               KillRounds);
+}
+
+// A file written in place may be far larger than the memory the saving process may use: the
+// save costs the text, not the file. Here the file is sparse and shares its blocks with a second
+// hard link; the child's address space is capped far below the file's size.
+void tst_SaveFaults::inPlaceOverHugeFileInCappedMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no cap leaves it room to start");
+#endif
+    constexpr off_t HugeLength = off_t(8) << 30;
+    constexpr rlim_t AddressSpace = rlim_t(256) << 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.txt"));
+    QVERIFY2(makeSavePath(InPlace, path, OldText), "fixture file could not be written");
+    if (::truncate(QFile::encodeName(path).constData(), HugeLength) != 0)
+        QSKIP("the temporary folder's file system takes no sparse file of 8 GiB");
+
+    QProcess child;
+    child.setChildProcessModifier([] {
+        const rlimit cap = {AddressSpace, AddressSpace};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(125);
+    });
+    child.start(SaveChild, {path, QString::fromLatin1(NewText)});
+    QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the save did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(contentOf(path), NewText);
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), NewText);
 }
 
 QTEST_GUILESS_MAIN(tst_SaveFaults)

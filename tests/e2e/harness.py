@@ -572,6 +572,12 @@ def processes_of(executable, environment_entry):
     return found
 
 
+# The folder of the clipboard keepers that the program starts: the build tree's, which the test
+# run names, else the libexec folder beside the program's installed `bin`.
+KEEPERS = os.path.realpath(os.environ.get("VIVURADU_KEEPERS") or os.path.join(
+    os.path.dirname(PROGRAM), os.pardir, "libexec", "vivuradu"))
+
+
 def marked_processes(entry):
     """The pids of the running processes, this one aside, whose environment holds the entry
     (such as RUN_MARK=value); processes that have ended but are not yet reaped do not count."""

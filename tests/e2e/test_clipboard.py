@@ -31,6 +31,30 @@ class Clipboard(DesktopTestCase):
         self.program.wait_counter("255")
         self.assertEqual(self.program.editor_text(), "?€" + "a" * 253)
 
+    def test_whole_log_of_another_program_pastes_what_fits(self):
+        """Some megabytes on the clipboard and in the primary selection, as a log copied by
+        mistake: Ctrl+V and a middle click each put in what fits, and the window goes on."""
+        log = "".join(f"Zeile {number}: Grüße aus dem Protokoll\n" for number in range(200_000))
+        kept, counted = "", 0
+        for character in log:
+            counted += 2 if character == "\n" else 1
+            if counted > 255:
+                counted -= 2 if character == "\n" else 1
+                break
+            kept += character
+        x, y = self.program.screen_box("Textfeld", "text")[:2]
+        for selection, paste in (
+                ("clipboard", lambda: self.desktop.key("ctrl+v")),
+                ("primary", lambda: self.desktop.run("xdotool", "mousemove", str(x + 20),
+                                                     str(y + 20), "click", "2"))):
+            with self.subTest(selection=selection):
+                self.desktop.set_clipboard(log, selection=selection)
+                paste()
+                self.program.wait_counter(str(counted))
+                self.assertEqual(self.program.editor_text(), kept)
+                self.desktop.key("ctrl+a", "Delete")
+                self.program.wait_counter("0")
+
     def test_cut_then_delete_keeps_clipboard(self):
         self.desktop.type("weg damit")
         self.program.wait_counter("9")

@@ -19,11 +19,10 @@ import tempfile
 import time
 import unittest
 
-from harness import (PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
+from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
                      wait_ended, wait_until)
 
-# The keeper lies next to the program in the build tree, where the program looks for it first.
-KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
+KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
 
 def read_clipboard(env, target="UTF8_STRING"):
@@ -511,6 +510,29 @@ class KeeperAlone(unittest.TestCase):
         self.desktop.set_clipboard("danach")
         self.assertEqual(keeper.wait(15), 0)
 
+    def test_a_requestor_that_never_reads_delays_nobody(self):
+        """Twenty requestors ask for the longest text the keeper takes and never read their
+        answers: another program still pastes it at once, and the keeper ends as soon as
+        another program copies. The keeper puts each answer into the requestor's property in
+        one request, which the X server takes whatever the requestor does: no transfer in parts
+        ever waits for a requestor."""
+        self.desktop.set_clipboard("alt")
+        text = "ü" * 8192
+        keeper = self.start_keeper(self.clipboard_owner(), text)
+        wait_until(lambda: read_clipboard(self.desktop.env) == text, what="the keeper's text")
+        for _ in range(20):
+            requestor = Requestor(self.desktop.env)
+            self.addCleanup(requestor.close)
+            requestor.window.convert_selection(requestor.atom("CLIPBOARD"),
+                                               requestor.atom("UTF8_STRING"),
+                                               requestor.atom("VIVURADU_TEST"),
+                                               requestor.X.CurrentTime)
+            requestor.connection.flush()
+        # xclip gives up after five seconds.
+        self.assertEqual(read_clipboard(self.desktop.env), text)
+        self.desktop.set_clipboard("danach")
+        self.assertEqual(keeper.wait(15), 0)
+
     def test_answers_multiple_pairs_in_one_request(self):
         self.desktop.set_clipboard("alt")
         keeper = self.start_keeper(self.clipboard_owner(), "Grüße €")
@@ -525,6 +547,50 @@ class KeeperAlone(unittest.TestCase):
              "TEXT": ("TEXT", "Grüße ?".encode("latin-1"))})
         self.desktop.set_clipboard("danach")
         self.assertEqual(keeper.wait(15), 0)
+
+
+class InstalledProgram(unittest.TestCase):
+    """The program as `cmake --install` lays it out below a temporary root, with a program of
+    another package named like a keeper in the same `bin` folder: the program starts the keeper
+    from its own libexec folder and never the one beside it."""
+
+    def test_starts_only_the_keeper_in_its_libexec_folder(self):
+        desktop = shared_desktop()
+        root = tempfile.mkdtemp(prefix="vivuradu-installed-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        prefix = os.path.join(root, "usr")
+        subprocess.run(["cmake", "--install", os.environ["VIVURADU_BUILD"], "--prefix", prefix],
+                       check=True, capture_output=True)
+        started = os.path.join(root, "started")
+        for name in ("clipboard-keeper", "clipboard-keeper-wayland"):
+            planted = os.path.join(prefix, "bin", name)
+            with open(planted, "w") as script:
+                script.write(f"#!/bin/sh\necho \"$0\" >> {started}\ncat > /dev/null\n")
+            os.chmod(planted, 0o755)
+        keeper = os.path.join(prefix, "libexec", "vivuradu", "clipboard-keeper")
+        display = desktop.env["DISPLAY"]
+
+        program = subprocess.Popen([os.path.join(prefix, "bin", "vivuradu")], env=desktop.env,
+                                   cwd=desktop.home, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        window = desktop.wait_window("Kesta-SMS")
+        wait_until(lambda: desktop.active_window() == window,
+                   what=lambda: f"the main window active ({desktop.focus_report(window)})")
+        desktop.type("installiert")
+        desktop.key("alt+b", "k")
+        wait_until(lambda: read_clipboard(desktop.env) == "installiert", what="the copied text")
+        desktop.key("alt+d", "e")
+        self.assertEqual(wait_ended(program), 0)
+        wait_until(lambda: processes_of(keeper, f"DISPLAY={display}"),
+                   what="the installed keeper")
+        wait_until(lambda: read_clipboard(desktop.env) == "installiert",
+                   what="the text after the program ended")
+        self.assertFalse(os.path.exists(started), "a program beside the installed one started")
+
+        another_program_copies(desktop, "von woanders")
+        wait_until(lambda: not processes_of(keeper, f"DISPLAY={display}"),
+                   what="the keeper to end")
 
 
 class KeeperWhenTheDisplayEnds(unittest.TestCase):

@@ -21,12 +21,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, PROGRAM, end_marked_processes, processes_of, wait_ended,
-                     wait_until)
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, processes_of,
+                     wait_ended, wait_until)
+from wayland_paster import StalledPaster
 
-# The keepers lie next to the program in the build tree, where the program looks for them first.
-WAYLAND_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper-wayland")
-X11_KEEPER = os.path.join(os.path.dirname(PROGRAM), "clipboard-keeper")
+WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
+X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 NOBODY = 65534
 
 
@@ -313,6 +313,12 @@ class KWin(Compositor):
         return f"active: {title}" in self.script(
             'print("active: " + (workspace.activeClient ? workspace.activeClient.caption : ""));')
 
+    def activate(self, caption):
+        """Gives a window the keys, as Alt+Tab does, and waits until KWin tells it active."""
+        self.script('workspace.clientList().forEach(function (c) { if (c.caption == "'
+                    + caption + '") workspace.activeClient = c; });')
+        wait_until(lambda: self.focused(caption), what=f"the window {caption} active")
+
     def click_main_window(self):
         """Clicks the main window where it shows only its background, below the character
         count, as a user clicks a window whose keys have gone astray."""
@@ -457,6 +463,36 @@ class KeyboardFocus:
         return (f"keyboard events {state.events[-4:]}, {state.popups} popups opened, "
                 f"popup {state.popup or 'none'} held, the last one had the keys: "
                 f"{state.popup_had_keys}")
+
+    def length(self):
+        """How far the log goes now, as a mark for the checks below."""
+        return os.path.getsize(self.log)
+
+    def _since(self, mark):
+        with open(self.log, errors="replace") as log:
+            log.seek(mark)
+            return log.read()
+
+    def wait_announced_after(self, mark):
+        """Waits until the compositor has announced to the program a selection of another
+        program's (wl-copy offers TEXT, which the program does not) since the mark."""
+        wait_until(lambda: re.search(r"wl_data_offer@\d+\.offer\(\"TEXT\"\)[\s\S]*"
+                                     r"wl_data_device@\d+\.selection\(wl_data_offer",
+                                     self._since(mark)),
+                   what="the other program's selection announced to the program")
+
+    def wait_key_handled(self, mark):
+        """Waits until the program has drawn its main window anew after the last key that
+        reached it since the mark: it has handled that key, and everything before it."""
+        main = self.state().main
+        def handled():
+            since = self._since(mark)
+            key = since.rfind(".key(")
+            return key >= 0 and f"-> wl_surface@{main}.commit()" in since[key:]
+        wait_until(handled, what="the program to handle the key")
+
+    def selections_set_after(self, mark):
+        return self._since(mark).count(".set_selection(")
 
     def wait_on_main_window(self):
         """Waits until the compositor has given the main window the keys."""
@@ -674,12 +710,15 @@ class OnSway(WaylandClipboardTestCase):
     compositor_class = Sway
 
     def test_native_text_outlives_the_program_until_another_program_copies(self):
+        """With Qt's Wayland plug-in and with its variant that draws through EGL."""
         self.compositor.start_keyboard()
         text = "Grüße aus sway\nbis bald"
-        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
-        offered = self.copy_with_the_menu_and_end(program, text)
-        self.assertIn("text/plain;charset=utf-8", offered)
-        self.check_kept_until_another_program_copies(text, offered)
+        for platform in ("wayland", "wayland-egl"):
+            with self.subTest(platform=platform):
+                program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM=platform))
+                offered = self.copy_with_the_menu_and_end(program, text)
+                self.assertIn("text/plain;charset=utf-8", offered)
+                self.check_kept_until_another_program_copies(text, offered)
 
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
@@ -709,6 +748,47 @@ class OnKWin(WaylandClipboardTestCase):
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
 
+    def test_another_programs_copy_stands(self):
+        """Kopieren from the keyboard menu, then another program copies a moment later: its
+        text stays, whether the program keeps the keys meanwhile or KWin gives them to another
+        window and back (as Alt+Tab does), three runs each. Each run waits until the program
+        has had the other program's copy announced and has handled a key typed after it."""
+        x_env = dict(self.compositor.env, DISPLAY=self.compositor.x_display())
+        other_window = subprocess.Popen(["xmessage", "-title", "Anderswo", "Anderswo"],
+                                        env=x_env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.addCleanup(other_window.wait)
+        self.addCleanup(other_window.terminate)
+        wait_until(lambda: self.compositor.focused("Anderswo"), what="the other window")
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        text = ""
+        for away in (False, True):
+            for run in range(3):
+                with self.subTest(away=away, run=run):
+                    text += f" kurz{run}"
+                    self.type(f" kurz{run}")
+                    self.menu_command("alt+b", "k")
+                    wait_until(lambda: self.compositor.paste() == text.encode(),
+                               what=lambda: f"the copied text (the clipboard holds "
+                                            f"{self.compositor.paste()!r})")
+                    mark = self.keyboard_focus.length()
+                    if away:
+                        self.compositor.activate("Anderswo")
+                    secret = f"GEHEIM-passwort{run}"
+                    self.compositor.copy_elsewhere(secret)
+                    if away:
+                        self.compositor.activate("Kesta-SMS")
+                        self.keyboard_focus.wait_on_main_window()
+                    self.keyboard_focus.wait_announced_after(mark)
+                    self.type("x")
+                    text += "x"
+                    self.keyboard_focus.wait_key_handled(mark)
+                    self.assertEqual(self.compositor.paste(), secret.encode())
+                    self.assertEqual(self.keyboard_focus.selections_set_after(mark), 0,
+                                     "the program set the clipboard again")
+        program.kill()
+        program.wait()
+
 
 class OnMutter(WaylandClipboardTestCase):
     compositor_class = Mutter
@@ -726,6 +806,27 @@ class KeeperAlone(unittest.TestCase):
                                 input="nichts zu tun".encode(), timeout=15)
         self.assertEqual(keeper.returncode, 0)
         self.assertIsNone(compositor.process.poll(), "mutter ended")
+
+    def test_a_paster_that_never_reads_delays_nobody(self):
+        """A client asks for the text 100 times on pipes that are full and that it never reads:
+        a normal paste still gets the text at once, and the keeper ends as soon as another
+        program copies, holding no more than a few of those pipes meanwhile."""
+        compositor = Sway(self)
+        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        keeper.stdin.write("für alle".encode())
+        keeper.stdin.close()
+        wait_until(lambda: compositor.paste() == "für alle".encode(), what="the kept text")
+        stalled = StalledPaster(compositor.env["WAYLAND_DISPLAY"])
+        self.addCleanup(stalled.close)
+        stalled.ask(100)
+        # wl-paste gives up after three seconds; the keeper used to wait five for each of them.
+        self.assertEqual(compositor.paste(), "für alle".encode(), compositor.paste_trouble)
+        self.assertLess(len(os.listdir(f"/proc/{keeper.pid}/fd")), 50,
+                        "descriptors the keeper holds")
+        compositor.copy_elsewhere("von woanders")
+        self.assertEqual(keeper.wait(15), 0)
 
     def test_ends_with_the_compositor(self):
         compositor = Sway(self)

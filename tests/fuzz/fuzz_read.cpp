@@ -1,7 +1,6 @@
 // libFuzzer target: any file content read as a message, and any bytes through the code page.
 #include "core/codepage.h"
 #include "core/messagefile.h"
-#include "core/textfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QByteArray bytes;
     check(readMessage(messagePath(), bytes) == 0);
-    const qsizetype mark = input.indexOf(TextFile::EndOfFileMark);
+    const qsizetype mark = input.indexOf(EndOfFileMark);
     const qsizetype expected =
         std::min<qsizetype>(mark < 0 ? input.size() : mark, MaxMessageLength);
     check(bytes.size() <= MaxMessageLength);
     check(input.startsWith(bytes));
-    check(!bytes.contains(TextFile::EndOfFileMark));
+    check(!bytes.contains(EndOfFileMark));
     check(bytes.size() == expected);
 
     const QString text = CodePage::toUnicode(input);

@@ -1,0 +1,72 @@
+// The error numbers the user sees for a failed call's errno, their German texts, and the
+// exception that carries them.
+#include "core/exceptions.h"
+#include "core/fileerror.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+class tst_FileError : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorNumbers_data();
+    void errorNumbers();
+};
+
+void tst_FileError::errorNumbers_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<FileTransfer>("transfer");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+
+    const auto read = FileTransfer::Read;
+    const auto write = FileTransfer::Write;
+    QTest::newRow("ENOENT: file not found")
+        << ENOENT << read << 2 << QStringLiteral("Datei nicht gefunden");
+    QTest::newRow("ENOTDIR: folder on the path missing")
+        << ENOTDIR << read << 3 << QStringLiteral("Ungültiger Dateiname");
+    QTest::newRow("EMFILE: process out of handles")
+        << EMFILE << read << 4 << QStringLiteral("Zu viele geöffnete Dateien");
+    QTest::newRow("ENFILE: system out of handles")
+        << ENFILE << write << 4 << QStringLiteral("Zu viele geöffnete Dateien");
+    QTest::newRow("EACCES: no permission")
+        << EACCES << write << 5 << QStringLiteral("Dateizugriff verweigert");
+    QTest::newRow("EPERM: operation not permitted")
+        << EPERM << write << 5 << QStringLiteral("Dateizugriff verweigert");
+    QTest::newRow("EISDIR: folder chosen as file")
+        << EISDIR << read << 5 << QStringLiteral("Dateizugriff verweigert");
+    QTest::newRow("EROFS: read-only file system")
+        << EROFS << write << 19 << QStringLiteral("E/A-Fehler 19");
+    QTest::newRow("EWOULDBLOCK: locked by another")
+        << EWOULDBLOCK << read << 32 << QStringLiteral("E/A-Fehler 32");
+    QTest::newRow("ENOSPC: disk full")
+        << ENOSPC << write << 112 << QStringLiteral("E/A-Fehler 112");
+    QTest::newRow("EDQUOT: quota used up")
+        << EDQUOT << write << 112 << QStringLiteral("E/A-Fehler 112");
+    QTest::newRow("EIO while reading: read fault")
+        << EIO << read << 30 << QStringLiteral("E/A-Fehler 30");
+    QTest::newRow("EIO while writing: write fault")
+        << EIO << write << 29 << QStringLiteral("E/A-Fehler 29");
+    QTest::newRow("ELOOP: passed on as it is")
+        << ELOOP << read << ELOOP << QStringLiteral("E/A-Fehler %1").arg(ELOOP);
+}
+
+void tst_FileError::errorNumbers()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(FileTransfer, transfer);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+
+    QCOMPARE(ioErrorNumber(errnoValue, transfer), number);
+    const EInOutError error(number);
+    QCOMPARE(error.ErrorCode, number);
+    QCOMPARE(error.Message, message);
+    QCOMPARE(fileErrorText(number), message);
+}
+
+QTEST_GUILESS_MAIN(tst_FileError)
+#include "tst_fileerror.moc"
