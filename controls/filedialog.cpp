@@ -1,6 +1,5 @@
 #include "controls/filedialog.h"
 
-#include "core/exceptions.h"
 #include "core/filename.h"
 #include "dispatch/dispatch.h"
 
