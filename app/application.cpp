@@ -1,6 +1,7 @@
 #include "app/application.h"
 
-#include "app/dispatch.h"
+#include "controls/hint.h"
+#include "dispatch/dispatch.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -8,8 +9,6 @@
 #include <QTranslator>
 
 namespace {
-
-constexpr int HintWakeUpDelay = 500;
 
 class HintTimingStyle : public QProxyStyle {
 public:
@@ -24,7 +23,7 @@ public:
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
+Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
@@ -39,7 +38,7 @@ TApplication::TApplication(int &argc, char **argv)
     setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;
     Dispatch::run([&] { handled = QApplication::notify(receiver, event); });

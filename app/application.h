@@ -5,9 +5,9 @@
 
 #include <QApplication>
 
-class TApplication : public QApplication {
+class Application : public QApplication {
 public:
-    TApplication(int &argc, char **argv);
+    Application(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

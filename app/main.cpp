@@ -6,9 +6,9 @@
 // through Qt. Either way the same end follows.
 #include "app/application.h"
 #include "app/endingsignals.h"
-#include "app/errorbox.h"
 #include "app/windows.h"
 #include "core/exceptions.h"
+#include "dispatch/errorbox.h"
 
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -41,21 +41,21 @@ int run(int argc, char **argv)
     // the start ends sooner than with the reading after it.
     std::jthread fontConfiguration(FcInit);
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
-    TApplication application(argc, argv);
+    Application application(argc, argv);
     qInstallMessageHandler(qtMessageHandler);
     fontConfiguration.join();
 
     std::unique_ptr<Windows> windows;
     try {
         windows = std::make_unique<Windows>();
-        TForm1 &Form1 = windows->Form1;
-        routeEndingSignals(&Form1, [&Form1] { Form1.close(); });
-        Form1.show();
+        MainWindow &mainWindow = windows->mainWindow;
+        routeEndingSignals(&mainWindow, [&mainWindow] { mainWindow.close(); });
+        mainWindow.show();
     } catch (...) {
         showStartupFailure(std::current_exception());
         return 1;
     }
-    return TApplication::exec();
+    return Application::exec();
 }
 
 } // namespace

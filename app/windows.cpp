@@ -4,6 +4,6 @@
 
 Windows::Windows()
 {
-    Form1.setInformationWindows(About, help);
-    followMinimising(&help, &Form1);
+    mainWindow.setInformationWindows(aboutWindow, helpWindow);
+    followMinimising(&helpWindow, &mainWindow);
 }

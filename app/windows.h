@@ -4,14 +4,14 @@
 // them through this one class, so the tests check the program's own wiring.
 #pragma once
 
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 
 struct Windows {
     Windows();
 
-    TForm1 Form1;
-    TAbout About;
-    Thelp help;
+    MainWindow mainWindow;
+    AboutWindow aboutWindow;
+    HelpWindow helpWindow;
 };

@@ -5,8 +5,8 @@
 // medians.
 //
 //     bench_drop [ROUNDS]
-#include "controls/richedit.h"
-#include "editor/unit1.h"
+#include "controls/messageedit.h"
+#include "editor/mainwindow.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -38,7 +38,7 @@ double median(std::vector<double> values)
 }
 
 // Milliseconds from dropping the text on the editor until the counter shows 255.
-double drop(TRichEdit *editor, QLineEdit *counter, const QByteArray &utf8)
+double drop(MessageEdit *editor, QLineEdit *counter, const QByteArray &utf8)
 {
     QMimeData data;
     data.setData(QStringLiteral("text/plain"), utf8);
@@ -76,9 +76,9 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    TForm1 form;
+    MainWindow form;
     form.show();
-    auto *editor = form.findChild<TRichEdit *>(QStringLiteral("Editor1"));
+    auto *editor = form.findChild<MessageEdit *>(QStringLiteral("Editor1"));
     auto *counter = form.findChild<QLineEdit *>(QStringLiteral("Zeich"));
     std::printf("rounds: %d, a drop on the main window in one process; medians\n", rounds);
     std::fflush(stdout);

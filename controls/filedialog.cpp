@@ -1,8 +1,7 @@
 #include "controls/filedialog.h"
 
-#include "app/dispatch.h"
-#include "core/exceptions.h"
 #include "core/filename.h"
+#include "dispatch/dispatch.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -100,7 +99,7 @@ private:
 
 } // namespace
 
-bool TFileDialog::Execute(QWidget *parent)
+bool FileCommandDialog::Execute(QWidget *parent)
 {
     FileDialog dialog(parent);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);

@@ -10,7 +10,7 @@
 class QFileDialog;
 class QWidget;
 
-class TFileDialog {
+class FileCommandDialog {
 public:
     QString Filter;
     int FilterIndex = 1;
@@ -22,7 +22,7 @@ public:
 
 protected:
     enum class Kind { Open, Save };
-    explicit TFileDialog(Kind kind)
+    explicit FileCommandDialog(Kind kind)
         : kind(kind)
     {
     }
@@ -32,19 +32,19 @@ private:
 };
 
 // Returns only an existing file.
-class TOpenDialog : public TFileDialog {
+class OpenFileDialog : public FileCommandDialog {
 public:
-    TOpenDialog()
-        : TFileDialog(Kind::Open)
+    OpenFileDialog()
+        : FileCommandDialog(Kind::Open)
     {
     }
 };
 
 // Asks before an existing file is replaced.
-class TSaveDialog : public TFileDialog {
+class SaveFileDialog : public FileCommandDialog {
 public:
-    TSaveDialog()
-        : TFileDialog(Kind::Save)
+    SaveFileDialog()
+        : FileCommandDialog(Kind::Save)
     {
     }
 };

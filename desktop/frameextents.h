@@ -2,8 +2,10 @@
 // margins in the window's own device-independent pixels. On X11 the window manager is asked for
 // it as soon as the native window exists (the EWMH frame-extents request), so that it answers
 // while the program builds the window's widgets; whatever it sets later arrives as a change of
-// the window's _NET_FRAME_EXTENTS property, which a FrameWatch passes on. Nothing here waits.
-// Elsewhere only the platform's own frame margins are at hand.
+// the window's _NET_FRAME_EXTENTS property, which a FrameWatch passes on. Nothing here polls or
+// sleeps, but two calls wait for the X server, one round trip each: the first use interns the
+// two atoms, and told() reads the property, also inside FrameWatch's native event filter as the
+// change arrives. Elsewhere only the platform's own frame margins are at hand.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -23,8 +25,8 @@ bool fromX11WindowManager();
 // is read with `told` once it is needed. Does nothing off X11.
 void request(QWindow *window);
 
-// The frame the window manager has told for `window` so far, read now; empty where it has told
-// none. Off X11, the platform's own frame margins.
+// The frame the window manager has told for `window` so far, read now (a round trip to the X
+// server); empty where it has told none. Off X11, the platform's own frame margins.
 std::optional<QMargins> told(QWindow *window);
 
 } // namespace FrameExtents

@@ -92,5 +92,9 @@ fi
 if readelf -d "$work/root/usr/bin/vivuradu" | grep -E '\((RPATH|RUNPATH)\)'; then
     fail "the packaged program carries a library search path"
 fi
+# The metainfo's newest release is the package's version: both come from the project's version.
+release=$(grep -oE '<release version="[^"]*"' "$work/root/usr/share/metainfo/$id.metainfo.xml" |
+    head -n 1 | cut -d'"' -f2)
+[ "$release" = "$version" ] || fail "the metainfo's release is $release, the package's $version"
 
 echo "package $(basename "$deb") is complete"

@@ -10,7 +10,7 @@
 #define KESTA_TEST_MAIN(TestObject)                                                                \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        TApplication application(argc, argv);                                                      \
+        Application application(argc, argv);                                                       \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

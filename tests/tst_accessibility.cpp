@@ -1,11 +1,11 @@
 // What assistive technology reads from the three windows through Qt's accessibility interfaces:
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
-#include "controls/bitbtn.h"
-#include "controls/richedit.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -101,12 +101,12 @@ void tst_Accessibility::namedControls()
     QFETCH(QString, control);
     QFETCH(QString, name);
     Windows windows;
-    windows.Form1.show();
-    auto *widget = windows.Form1.findChild<QWidget *>(control);
+    windows.mainWindow.show();
+    auto *widget = windows.mainWindow.findChild<QWidget *>(control);
     QVERIFY(widget);
     const auto role =
-        qobject_cast<TBitBtn *>(widget) ? QAccessible::Button : QAccessible::EditableText;
-    QCOMPARE(unreadable(&windows.Form1, widget, role, name), QString());
+        qobject_cast<PictureButton *>(widget) ? QAccessible::Button : QAccessible::EditableText;
+    QCOMPARE(unreadable(&windows.mainWindow, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
     // The description is the hint the mouse shows, so keyboard users hear it too.
     QVERIFY(!widget->toolTip().isEmpty());
@@ -118,10 +118,10 @@ void tst_Accessibility::everyPictureButtonIsNamed()
 {
     // A picture button shows no caption: without a name it would be read as an empty button.
     Windows windows;
-    const QList<TBitBtn *> buttons = windows.Form1.findChildren<TBitBtn *>();
+    const QList<PictureButton *> buttons = windows.mainWindow.findChildren<PictureButton *>();
     QCOMPARE(buttons.size(), 9);
     QSet<QString> names;
-    for (TBitBtn *button : buttons) {
+    for (PictureButton *button : buttons) {
         QAccessibleInterface *interface = accessible(button);
         QVERIFY(interface);
         const QString name = interface->text(QAccessible::Name);
@@ -136,14 +136,14 @@ void tst_Accessibility::everyPictureButtonIsNamed()
 void tst_Accessibility::editor()
 {
     Windows windows;
-    windows.Form1.show();
-    QAccessibleInterface *interface = accessible(windows.Form1.Editor1);
+    windows.mainWindow.show();
+    QAccessibleInterface *interface = accessible(editorOf(windows.mainWindow));
     QVERIFY(interface);
     QVERIFY(interface->state().editable);
     QVERIFY(interface->state().multiLine);
 
     // The typed text is what a screen reader reads back.
-    type(windows.Form1.Editor1, QStringLiteral("Hallo"));
+    type(editorOf(windows.mainWindow), QStringLiteral("Hallo"));
     QAccessibleTextInterface *text = interface->textInterface();
     QVERIFY(text);
     QCOMPARE(text->characterCount(), 5);
@@ -153,22 +153,22 @@ void tst_Accessibility::editor()
 void tst_Accessibility::counterIsLabelled()
 {
     Windows windows;
-    windows.Form1.show();
-    TForm1 &form = windows.Form1;
-    QAccessibleInterface *counter = accessible(form.Zeich);
+    windows.mainWindow.show();
+    MainWindow &form = windows.mainWindow;
+    QAccessibleInterface *counter = accessible(counterOf(form));
     QVERIFY(counter);
     QVERIFY(counter->state().readOnly);
     QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("0"));
-    type(form.Editor1, QStringLiteral("abc"));
+    type(editorOf(form), QStringLiteral("abc"));
     QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("3"));
 
     // Label1 labels the counter: its buddy is the counter, and the counter's label relation
     // leads to it, so the label is read with the field.
-    QCOMPARE(form.Label1->buddy(), form.Zeich);
-    QAccessibleInterface *label = accessible(form.Label1);
+    QCOMPARE(named<QLabel>(form, "Label1")->buddy(), counterOf(form));
+    QAccessibleInterface *label = accessible(named<QLabel>(form, "Label1"));
     QVERIFY(label);
     QCOMPARE(label->role(), QAccessible::StaticText);
-    QCOMPARE(label->text(QAccessible::Name), form.Label1->text());
+    QCOMPARE(label->text(QAccessible::Name), named<QLabel>(form, "Label1")->text());
     const auto labelledBy = counter->relations(QAccessible::Label);
     QCOMPARE(labelledBy.size(), 1);
     QCOMPARE(labelledBy.first().first, label);
@@ -189,15 +189,15 @@ void tst_Accessibility::helpWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    Thelp &helpWindow = windows.help;
+    HelpWindow &helpWindow = windows.helpWindow;
     helpWindow.show();
     // A plain top-level widget: Qt gives it the client role, but its title names it.
     QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), helpWindow.windowTitle());
 
     auto *line = helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
     QCOMPARE(unreadable(&helpWindow, line, QAccessible::StaticText, control.text), QString());
-    QCOMPARE(unreadable(&helpWindow, helpWindow.BitBtn1, QAccessible::Button,
-                        helpWindow.BitBtn1->text()),
+    QCOMPARE(unreadable(&helpWindow, buttonOf(helpWindow, "BitBtn1"), QAccessible::Button,
+                        buttonOf(helpWindow, "BitBtn1")->text()),
              QString());
 }
 
@@ -212,17 +212,18 @@ void tst_Accessibility::aboutWindow()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    TAbout &about = windows.About;
+    AboutWindow &about = windows.aboutWindow;
     about.show();
     QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
     QCOMPARE(accessible(&about)->text(QAccessible::Name), about.windowTitle());
 
     auto *label = about.findChild<QLabel *>(QString::fromLatin1(control.name));
     QCOMPARE(unreadable(&about, label, QAccessible::StaticText, control.text), QString());
-    QCOMPARE(unreadable(&about, about.BitBtn1, QAccessible::Button, about.BitBtn1->text()),
+    QCOMPARE(unreadable(&about, buttonOf(about, "BitBtn1"), QAccessible::Button,
+                        buttonOf(about, "BitBtn1")->text()),
              QString());
     // The picture is announced as a picture with a name rather than as an empty graphic.
-    QAccessibleInterface *picture = accessible(about.Image1);
+    QAccessibleInterface *picture = accessible(named<QLabel>(about, "Image1"));
     QVERIFY(picture);
     QCOMPARE(picture->role(), QAccessible::Graphic);
     QVERIFY(!picture->text(QAccessible::Name).isEmpty());

@@ -1,8 +1,8 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
-#include "controls/bitbtn.h"
-#include "controls/richedit.h"
-#include "editor/unit1.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -17,17 +17,18 @@ using namespace WidgetTesting;
 
 namespace {
 
+// A whole-text command by the object names of its menu item and its tool-bar button.
 struct Command {
     const char *name;
-    QAction *TForm1::*item;
-    TBitBtn *TForm1::*button;
+    const char *item;
+    const char *button;
 };
 
 const Command Commands[] = {
-    {"copy", &TForm1::Kopieren1, &TForm1::copy1},
-    {"cut", &TForm1::Ausschneiden1, &TForm1::cut1},
-    {"paste", &TForm1::Einfgen1, &TForm1::insert1},
-    {"delete", &TForm1::Lschen1, &TForm1::del1},
+    {"copy", "Kopieren1", "copy1"},
+    {"cut", "Ausschneiden1", "cut1"},
+    {"paste", "Einfgen1", "insert1"},
+    {"delete", "Lschen1", "del1"},
 };
 
 const Command &command(const char *name)
@@ -36,15 +37,15 @@ const Command &command(const char *name)
                          [&](const Command &c) { return qstrcmp(name, c.name) == 0; });
 }
 
-void run(TForm1 &form, const Command &c, bool fromButton)
+void run(MainWindow &form, const Command &c, bool fromButton)
 {
     if (fromButton)
-        QTest::mouseClick(form.*c.button, Qt::LeftButton);
+        QTest::mouseClick(buttonOf(form, c.button), Qt::LeftButton);
     else
-        (form.*c.item)->trigger();
+        menuItemOf(form, c.item)->trigger();
 }
 
-void select(TRichEdit *editor, int start, int end)
+void select(MessageEdit *editor, int start, int end)
 {
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(start);
@@ -57,6 +58,8 @@ void select(TRichEdit *editor, int start, int end)
 struct WholeTextCase {
     const char *command = "";
     QString text = {};
+    // Typed after the text is set, so that the editor has something to undo.
+    QString typed = {};
     int start = 0;
     int end = 0;
     QString clipboardBefore = {};
@@ -64,6 +67,8 @@ struct WholeTextCase {
     int expectedCaret = 0;
     QString expectedClipboard = {};
     QString expectedCount = {};
+    // Whether what was typed can be undone after the command (checked where the row types).
+    bool expectedUndo = false;
 };
 
 } // namespace
@@ -150,6 +155,20 @@ void tst_Commands::wholeTextCommands_data()
           .clipboardBefore = QStringLiteral("vorher"),
           .expectedClipboard = QStringLiteral("vorher"),
           .expectedCount = QStringLiteral("0")}},
+        {"cut of typed text leaves nothing to undo",
+         {.command = "cut",
+          .typed = QStringLiteral("Hallo"),
+          .clipboardBefore = QStringLiteral("alt"),
+          .expectedClipboard = QStringLiteral("Hallo"),
+          .expectedCount = QStringLiteral("0"),
+          .expectedUndo = false}},
+        {"delete of typed text leaves nothing to undo",
+         {.command = "delete",
+          .typed = QStringLiteral("Hallo"),
+          .clipboardBefore = QStringLiteral("Kopie"),
+          .expectedClipboard = QStringLiteral("Kopie"),
+          .expectedCount = QStringLiteral("0"),
+          .expectedUndo = false}},
         {"delete leaves the clipboard",
          {.command = "delete",
           .text = hw,
@@ -261,34 +280,40 @@ void tst_Commands::wholeTextCommands()
     QFETCH(WholeTextCase, given);
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(given.text);
-    select(form.Editor1, given.start, given.end);
+    editorOf(form)->setText(given.text);
+    if (!given.typed.isEmpty()) {
+        type(editorOf(form), given.typed);
+        QVERIFY(editorOf(form)->document()->isUndoAvailable());
+    }
+    select(editorOf(form), given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
-    form.Zeich->setFocus();
+    counterOf(form)->setFocus();
 
     run(form, command(given.command), fromButton);
+    if (!given.typed.isEmpty())
+        QCOMPARE(editorOf(form)->document()->isUndoAvailable(), given.expectedUndo);
 
-    QCOMPARE(form.Editor1->text(), given.expectedText);
-    QCOMPARE(form.Editor1->textCursor().position(), given.expectedCaret);
-    QVERIFY2(!form.Editor1->textCursor().hasSelection(), "a selection is left");
+    QCOMPARE(editorOf(form)->text(), given.expectedText);
+    QCOMPARE(editorOf(form)->textCursor().position(), given.expectedCaret);
+    QVERIFY2(!editorOf(form)->textCursor().hasSelection(), "a selection is left");
     QCOMPARE(QGuiApplication::clipboard()->text(), given.expectedClipboard);
-    QCOMPARE(form.Zeich->text(), given.expectedCount);
-    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QCOMPARE(counterOf(form)->text(), given.expectedCount);
+    QCOMPARE(QApplication::focusWidget(), editorOf(form));
 }
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("Hallo\r\nWelt"));
-    select(form.Editor1, 2, 4);
-    form.Ausschneiden1->trigger();
-    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
-    form.Einfgen1->trigger();
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Hallo\r\nWelt"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("11"));
+    editorOf(form)->setText(QStringLiteral("Hallo\r\nWelt"));
+    select(editorOf(form), 2, 4);
+    menuItemOf(form, "Ausschneiden1")->trigger();
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
+    menuItemOf(form, "Einfgen1")->trigger();
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Hallo\r\nWelt"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("11"));
 }
 
 void tst_Commands::pasteWithoutTextLeavesEditor_data()
@@ -310,16 +335,16 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
         data->setText(QStringLiteral("fett"));
     }
     QGuiApplication::clipboard()->setMimeData(data);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("abc"));
-    form.Editor1->moveCursor(QTextCursor::End);
-    form.Einfgen1->trigger();
+    editorOf(form)->setText(QStringLiteral("abc"));
+    editorOf(form)->moveCursor(QTextCursor::End);
+    menuItemOf(form, "Einfgen1")->trigger();
     const QString expected =
         format == QLatin1String("html") ? QStringLiteral("abcfett") : QStringLiteral("abc");
-    QCOMPARE(form.Editor1->text(), expected);
-    QCOMPARE(form.Zeich->text(), QString::number(expected.size()));
-    const QString html = form.Editor1->toHtml();
+    QCOMPARE(editorOf(form)->text(), expected);
+    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
+    const QString html = editorOf(form)->toHtml();
     QVERIFY2(!html.contains(QLatin1String("font-weight:700")) &&
                  !html.contains(QLatin1String("<img")),
              "formatting came in with the paste");

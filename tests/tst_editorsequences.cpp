@@ -3,9 +3,9 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "core/codepage.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "filetesting.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -47,9 +47,9 @@ const char FileBytes[] = {'a', 'b', '\n', '\r', '\0', '\x1A', '\x80', '\xE4', '\
 
 class Session {
 public:
-    Session(TForm1 &form, Dialogs &dialogs, const QString &folder, quint32 seed)
+    Session(MainWindow &form, Dialogs &dialogs, const QString &folder, quint32 seed)
         : form(form)
-        , editor(form.Editor1)
+        , editor(editorOf(form))
         , dialogs(dialogs)
         , folder(folder)
         , random(seed)
@@ -59,8 +59,8 @@ public:
     // One random action; returns what it was, for the failure message.
     QString step();
 
-    TForm1 &form;
-    TRichEdit *editor;
+    MainWindow &form;
+    MessageEdit *editor;
     Dialogs &dialogs;
     QString folder;
     QRandomGenerator random;
@@ -136,7 +136,7 @@ QString Session::step()
     case 5: {
         const QString pasted = text();
         QGuiApplication::clipboard()->setText(pasted);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
         return QStringLiteral("paste command ") + pasted;
     }
     case 6: {
@@ -167,21 +167,21 @@ QString Session::step()
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         return QStringLiteral("redo");
     case 12:
-        form.Kopieren1->trigger();
+        menuItemOf(form, "Kopieren1")->trigger();
         return QStringLiteral("copy command");
     case 13:
-        form.Ausschneiden1->trigger();
+        menuItemOf(form, "Ausschneiden1")->trigger();
         return QStringLiteral("cut command");
     case 14:
-        form.Lschen1->trigger();
+        menuItemOf(form, "Lschen1")->trigger();
         return QStringLiteral("delete command");
     case 15: {
         // Save, then open what was saved: the same text comes back.
         const QString before = editor->text();
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
-        form.Speichern1->trigger();
-        form.Lschen1->trigger();
-        form.ffnen1->trigger();
+        menuItemOf(form, "Speichern1")->trigger();
+        menuItemOf(form, "Lschen1")->trigger();
+        menuItemOf(form, "ffnen1")->trigger();
         return editor->text() == before ? QStringLiteral("save and open")
                                         : Failed + QStringLiteral("save and open changed the text");
     }
@@ -193,7 +193,7 @@ QString Session::step()
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
         if (!writeFile(dialogs.answer, bytes))
             return Failed + QStringLiteral("writing ") + dialogs.answer;
-        form.ffnen1->trigger();
+        menuItemOf(form, "ffnen1")->trigger();
         return QStringLiteral("open ") + QString::fromLatin1(bytes.toHex());
     }
     }
@@ -221,22 +221,22 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QFETCH(quint32, seed);
     QTemporaryDir folder;
     Dialogs dialogs;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
-    TRichEdit reopened;
+    MessageEdit reopened;
     reopened.setMaxLength(255);
 
     QStringList done;
     for (int i = 0; i < 1000; ++i) {
         done << session.step();
         const QString why = done.mid(std::max<qsizetype>(0, done.size() - 8)).join(u" | ");
-        const QString text = form.Editor1->text();
+        const QString text = editorOf(form)->text();
         const QByteArray saved = CodePage::fromUnicode(text);
         QVERIFY2(!done.last().startsWith(Failed), qPrintable(why));
         QVERIFY2(saved.size() <= 255, qPrintable(why));
-        QVERIFY2(form.Zeich->text() == QString::number(saved.size()), qPrintable(why));
+        QVERIFY2(counterOf(form)->text() == QString::number(saved.size()), qPrintable(why));
         QVERIFY2(CodePage::toUnicode(saved) == text, qPrintable(why));
         QVERIFY2(!saved.contains('\0') && !saved.contains('\x1A'), qPrintable(why));
         QVERIFY2(text.normalized(QString::NormalizationForm_C) == text, qPrintable(why));

@@ -1,5 +1,5 @@
-#include "app/errorbox.h"
 #include "core/exceptions.h"
+#include "dispatch/errorbox.h"
 
 #include <QTest>
 

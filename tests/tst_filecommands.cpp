@@ -1,10 +1,10 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
-#include "app/dispatch.h"
-#include "controls/bitbtn.h"
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
 #include "core/codepage.h"
 #include "core/messagefile.h"
-#include "editor/unit1.h"
+#include "dispatch/dispatch.h"
+#include "editor/mainwindow.h"
 #include "filetesting.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -68,8 +68,8 @@ void tst_FileCommands::dialogSettings()
     QFETCH(bool, save);
     QFETCH(QStringList, shownFilters);
     Dialogs dialogs;
-    TForm1 form;
-    (save ? form.Speichern1 : form.ffnen1)->trigger();
+    MainWindow form;
+    (save ? menuItemOf(form, "Speichern1") : menuItemOf(form, "ffnen1"))->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const Dialogs::Shown &shown = dialogs.fileDialogs.first();
 
@@ -99,14 +99,14 @@ void tst_FileCommands::cancelChangesNothing()
     QFETCH(bool, save);
     QTemporaryDir folder;
     Dialogs dialogs;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("bleibt"));
-    form.Zeich->setFocus();
-    (save ? form.Speichern1 : form.ffnen1)->trigger();
-    QCOMPARE(form.Editor1->text(), QStringLiteral("bleibt"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("6"));
-    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+    editorOf(form)->setText(QStringLiteral("bleibt"));
+    counterOf(form)->setFocus();
+    (save ? menuItemOf(form, "Speichern1") : menuItemOf(form, "ffnen1"))->trigger();
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("bleibt"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(form));
     QCOMPARE(entriesOf(folder.path()), QStringList());
     QVERIFY(dialogs.boxes.isEmpty());
 }
@@ -156,16 +156,16 @@ void tst_FileCommands::openLoadsFile()
     const QString path = folder.filePath(QStringLiteral("nachricht.sms"));
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("vorher"));
-    form.Zeich->setFocus();
+    editorOf(form)->setText(QStringLiteral("vorher"));
+    counterOf(form)->setFocus();
 
-    QTest::mouseClick(form.open1, Qt::LeftButton);
+    QTest::mouseClick(buttonOf(form, "open1"), Qt::LeftButton);
 
-    QCOMPARE(form.Editor1->text(), text);
-    QCOMPARE(form.Zeich->text(), count);
-    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QCOMPARE(editorOf(form)->text(), text);
+    QCOMPARE(counterOf(form)->text(), count);
+    QCOMPARE(QApplication::focusWidget(), editorOf(form));
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
@@ -183,18 +183,18 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QFETCH(int, error);
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("bleibt"));
-    form.Zeich->setFocus();
-    form.ffnen1->trigger();
+    editorOf(form)->setText(QStringLiteral("bleibt"));
+    counterOf(form)->setFocus();
+    menuItemOf(form, "ffnen1")->trigger();
     QCOMPARE(dialogs.boxes,
              QStringList{
                  QStringLiteral("Fehler|Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error)});
     QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(form.Editor1->text(), QStringLiteral("bleibt"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("6"));
-    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("bleibt"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(form));
 }
 
 void tst_FileCommands::saveWritesBytes_data()
@@ -218,16 +218,16 @@ void tst_FileCommands::saveWritesBytes()
     const QString path = folder.filePath(QStringLiteral("nachricht.txt"));
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(text);
-    form.Zeich->setFocus();
-    QTest::mouseClick(form.save1, Qt::LeftButton);
+    editorOf(form)->setText(text);
+    counterOf(form)->setFocus();
+    QTest::mouseClick(buttonOf(form, "save1"), Qt::LeftButton);
     QCOMPARE(contentOf(path), bytes);
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("nachricht.txt")});
-    QCOMPARE(form.Editor1->text(), text);
+    QCOMPARE(editorOf(form)->text(), text);
     QVERIFY(dialogs.boxes.isEmpty());
-    QCOMPARE(QApplication::focusWidget(), form.save1);
+    QCOMPARE(QApplication::focusWidget(), buttonOf(form, "save1"));
 }
 
 void tst_FileCommands::saveFailureShowsOwnMessage_data()
@@ -247,10 +247,10 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(writeFile(readOnly, "alt"));
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("neu"));
-    form.Speichern1->trigger();
+    editorOf(form)->setText(QStringLiteral("neu"));
+    menuItemOf(form, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes,
              QStringList{
                  QStringLiteral("Fehler|Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error)});
@@ -264,9 +264,9 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     const QString missing = folder.filePath(QStringLiteral("weg/datei.txt"));
     Dialogs dialogs(missing);
     dialogs.confirmAsUser = true;
-    TForm1 form;
-    form.Editor1->setText(QStringLiteral("neu"));
-    form.Speichern1->trigger();
+    MainWindow form;
+    editorOf(form)->setText(QStringLiteral("neu"));
+    menuItemOf(form, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes.size(), 1);
     QVERIFY2(dialogs.boxes.first().contains(QFileInfo(missing).absolutePath()),
              qPrintable(dialogs.boxes.first()));
@@ -274,7 +274,13 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
              "the command tried to save into a missing folder");
     QCOMPARE(dialogs.icons.value(0), QMessageBox::Warning);
     QCOMPARE(entriesOf(folder.path()), QStringList());
-    QVERIFY(form.Savetxt1.FileName.isEmpty());
+    // The refused file is not remembered: the next save dialog does not start from it.
+    dialogs.answer.clear();
+    menuItemOf(form, "Speichern1")->trigger();
+    QCOMPARE(dialogs.fileDialogs.size(), 2);
+    QVERIFY2(
+        !dialogs.fileDialogs.last().selectedFiles.join(u'|').contains(QStringLiteral("datei.txt")),
+        qPrintable(dialogs.fileDialogs.last().selectedFiles.join(u'|')));
 }
 
 void tst_FileCommands::dialogsRememberLastFileSeparately()
@@ -283,22 +289,22 @@ void tst_FileCommands::dialogsRememberLastFileSeparately()
     const QString opened = folder.filePath(QStringLiteral("a.sms"));
     const QString saved = folder.filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(opened, "x"));
-    TForm1 form;
+    MainWindow form;
     {
         Dialogs dialogs(opened);
         dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
-        form.ffnen1->trigger();
+        menuItemOf(form, "ffnen1")->trigger();
     }
     {
         Dialogs dialogs(saved);
-        form.Speichern1->trigger();
+        menuItemOf(form, "Speichern1")->trigger();
         QVERIFY2(!dialogs.fileDialogs.first().selectedFiles.contains(opened),
                  "the save dialog starts from the open dialog's file");
     }
     Dialogs cancelled;
-    form.ffnen1->trigger();
-    form.ffnen1->trigger();
-    form.Speichern1->trigger();
+    menuItemOf(form, "ffnen1")->trigger();
+    menuItemOf(form, "ffnen1")->trigger();
+    menuItemOf(form, "Speichern1")->trigger();
     QCOMPARE(cancelled.fileDialogs.size(), 3);
     QCOMPARE(cancelled.fileDialogs[0].selectedFiles, QStringList{opened});
     QCOMPARE(cancelled.fileDialogs[0].selectedNameFilter, QStringLiteral("SMS-Dateien (*.sms)"));
@@ -312,15 +318,15 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     Dialogs dialogs(path);
-    form.Editor1->setText(text);
-    form.Speichern1->trigger();
-    form.Lschen1->trigger();
-    form.ffnen1->trigger();
-    QCOMPARE(form.Editor1->text(), text);
-    QCOMPARE(form.Zeich->text(), QString::number(text.size()));
+    editorOf(form)->setText(text);
+    menuItemOf(form, "Speichern1")->trigger();
+    menuItemOf(form, "Lschen1")->trigger();
+    menuItemOf(form, "ffnen1")->trigger();
+    QCOMPARE(editorOf(form)->text(), text);
+    QCOMPARE(counterOf(form)->text(), QString::number(text.size()));
 }
 
 namespace {
@@ -371,21 +377,21 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(QFile::encodeName(folder.path()) + '/'); });
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     {
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
-        form.open1->click();
-        QCOMPARE(form.Editor1->text(), CodePage::toUnicode(bytes));
+        buttonOf(form, "open1")->click();
+        QCOMPARE(editorOf(form)->text(), CodePage::toUnicode(bytes));
         QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.join(u'\n')));
     }
-    form.Editor1->setText(QStringLiteral("neu"));
+    editorOf(form)->setText(QStringLiteral("neu"));
     {
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
         dialogs.boxAnswer = QMessageBox::No;
-        form.save1->click();
+        buttonOf(form, "save1")->click();
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
     }
@@ -396,7 +402,7 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
         dialogs.boxAnswer = QMessageBox::Yes;
-        form.save1->click();
+        buttonOf(form, "save1")->click();
         QCOMPARE(dialogs.boxes.size(), 1);
     }
     QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
@@ -423,16 +429,16 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(prefix); });
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(QStringLiteral("vorher"));
+    editorOf(form)->setText(QStringLiteral("vorher"));
 
-    (save ? form.save1 : form.open1)->click();
+    (save ? buttonOf(form, "save1") : buttonOf(form, "open1"))->click();
 
     QCOMPARE(dialogs.boxes.size(), 1);
     QVERIFY2(dialogs.boxes.first().contains(QStringLiteral("Mehrere Dateien")),
              qPrintable(dialogs.boxes.first()));
-    QCOMPARE(form.Editor1->text(), QStringLiteral("vorher"));
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("vorher"));
     QCOMPARE(namesIn(prefix), (QByteArrayList{"gr\xe4\xdf.txt", "gr\xfc\xdf.txt"}));
     for (const QByteArray &name : namesIn(prefix)) {
         const int fd = ::open((prefix + name).constData(), O_RDONLY | O_CLOEXEC);

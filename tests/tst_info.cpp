@@ -1,13 +1,13 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
-#include "app/dispatch.h"
-#include "controls/bitbtn.h"
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
 #include "desktop/look.h"
 #include "desktop/placement.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "dispatch/dispatch.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -32,15 +32,16 @@ const QColor AboutGreen(52, 243, 172);
 // Opens the help window from the menu; false when it did not become active.
 [[nodiscard]] bool openHelp(Windows &windows)
 {
-    windows.Form1.helpx->trigger();
-    return QTest::qWaitForWindowActive(&windows.help);
+    menuItemOf(windows.mainWindow, "helpx")->trigger();
+    return QTest::qWaitForWindowActive(&windows.helpWindow);
 }
 
-QList<Thelp *> visibleHelpWindows()
+QList<HelpWindow *> visibleHelpWindows()
 {
-    QList<Thelp *> found;
+    QList<HelpWindow *> found;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *helpWindow = qobject_cast<Thelp *>(window); helpWindow && window->isVisible())
+        if (auto *helpWindow = qobject_cast<HelpWindow *>(window);
+            helpWindow && window->isVisible())
             found << helpWindow;
     }
     return found;
@@ -78,7 +79,7 @@ struct ModalRun {
 // One way to act on a window's OK button or the window itself.
 enum class Action { ClickOk, EnterOnOk, SpaceOnOk, CloseWindow, Escape };
 
-void act(QWidget &window, TBitBtn *ok, Action action)
+void act(QWidget &window, PictureButton *ok, Action action)
 {
     switch (action) {
     case Action::ClickOk:
@@ -158,9 +159,9 @@ void tst_Info::helpTexts()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    auto *line = windows.help.findChild<QLabel *>(QString::fromLatin1(control.name));
+    auto *line = windows.helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(line);
-    windows.help.show();
+    windows.helpWindow.show();
     QCOMPARE(line->text(), control.text);
     QCOMPARE(line->font().family(), windowFont(11).family());
     QCOMPARE(line->font().pixelSize(), control.pixelSize);
@@ -178,39 +179,39 @@ void tst_Info::helpTexts()
 void tst_Info::helpControls()
 {
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     QCOMPARE(window.windowTitle(), QStringLiteral("Hilfe"));
     QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
-    QCOMPARE(window.Bevel1->geometry(), QRect(8, 16, 449, 185));
-    QCOMPARE(window.BitBtn1->geometry(), QRect(194, 224, 75, 25));
-    QCOMPARE(window.BitBtn1->text(), QStringLiteral("OK"));
-    QCOMPARE(window.BitBtn1->font().pixelSize(), 11);
-    QCOMPARE(window.BitBtn1->glyph().size(), QSize(16, 16));
-    QVERIFY(!window.BitBtn1->autoDefault());
-    QVERIFY(!window.BitBtn1->isDefault());
+    QCOMPARE(named<QWidget>(window, "Bevel1")->geometry(), QRect(8, 16, 449, 185));
+    QCOMPARE(buttonOf(window, "BitBtn1")->geometry(), QRect(194, 224, 75, 25));
+    QCOMPARE(buttonOf(window, "BitBtn1")->text(), QStringLiteral("OK"));
+    QCOMPARE(buttonOf(window, "BitBtn1")->font().pixelSize(), 11);
+    QCOMPARE(buttonOf(window, "BitBtn1")->glyph().size(), QSize(16, 16));
+    QVERIFY(!buttonOf(window, "BitBtn1")->autoDefault());
+    QVERIFY(!buttonOf(window, "BitBtn1")->isDefault());
 
     // The controls sit in client coordinates while the window is not scrolled.
     QVERIFY(showActive(window));
-    QCOMPARE(window.BitBtn1->mapTo(&window, QPoint(0, 0)), QPoint(194, 224));
-    QCOMPARE(window.StaticText7->mapTo(&window, QPoint(0, 0)), QPoint(20, 168));
+    QCOMPARE(buttonOf(window, "BitBtn1")->mapTo(&window, QPoint(0, 0)), QPoint(194, 224));
+    QCOMPARE(named<QLabel>(window, "StaticText7")->mapTo(&window, QPoint(0, 0)), QPoint(20, 168));
 
     // The OK button is the only tab stop and has the focus.
-    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), buttonOf(window, "BitBtn1"));
     QList<QWidget *> tabStops;
     for (QWidget *child : window.findChildren<QWidget *>()) {
         if (child->focusPolicy() & Qt::TabFocus)
             tabStops << child;
     }
-    QCOMPARE(tabStops, QList<QWidget *>{window.BitBtn1});
-    QTest::keyClick(window.BitBtn1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+    QCOMPARE(tabStops, QList<QWidget *>{buttonOf(window, "BitBtn1")});
+    QTest::keyClick(buttonOf(window, "BitBtn1"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), buttonOf(window, "BitBtn1"));
 }
 
 void tst_Info::helpBevelIsSunkenBoxOfLines()
 {
     Windows windows;
-    QWidget *bevel = windows.help.Bevel1;
+    QWidget *bevel = named<QWidget>(windows.helpWindow, "Bevel1");
     const QColor unpainted(255, 0, 255);
     QImage image(bevel->size(), QImage::Format_RGB32);
     image.fill(unpainted);
@@ -238,15 +239,15 @@ void tst_Info::helpBevelIsSunkenBoxOfLines()
 void tst_Info::helpOuterSize()
 {
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     QVERIFY(showActive(window));
     const QSize frame = window.frameGeometry().size() - window.size();
     if (frame.isNull())
-        QCOMPARE(window.size(), Thelp::FallbackClientSize);
+        QCOMPARE(window.size(), HelpWindow::FallbackClientSize);
     else
-        QCOMPARE(window.frameGeometry().size(), Thelp::OuterSize);
-    QVERIFY(window.minimumWidth() < Thelp::ContentSize.width());
-    QVERIFY(window.maximumWidth() > Thelp::OuterSize.width());
+        QCOMPARE(window.frameGeometry().size(), HelpWindow::OuterSize);
+    QVERIFY(window.minimumWidth() < HelpWindow::ContentSize.width());
+    QVERIFY(window.maximumWidth() > HelpWindow::OuterSize.width());
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
@@ -270,7 +271,7 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
     Windows windows;
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     QVERIFY(showActive(window));
     window.resize(client);
     QTRY_COMPARE(window.size(), client);
@@ -281,11 +282,11 @@ void tst_Info::helpScrollsWhenSmallerThanControls()
                          scrollArea->verticalScrollBar()->isVisible());
     };
     QTRY_COMPARE(shown(), std::pair(horizontal, vertical));
-    QCOMPARE(scrollArea->widget()->size(), Thelp::ContentSize);
+    QCOMPARE(scrollArea->widget()->size(), HelpWindow::ContentSize);
     QCOMPARE(scrollArea->widget()->pos(), QPoint(0, 0));
 
     // Beyond the controls the window is empty window colour.
-    if (!horizontal && !vertical && client != Thelp::ContentSize) {
+    if (!horizontal && !vertical && client != HelpWindow::ContentSize) {
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
         QCOMPARE(shot.pixelColor(client.width() - 2, client.height() - 2), face);
@@ -304,23 +305,23 @@ void tst_Info::helpShownTwiceIsOneActiveWindow()
 {
     QFETCH(bool, secondFromButton);
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
-    windows.Form1.Editor1->setFocus();
+    QVERIFY(showActive(windows.mainWindow));
+    editorOf(windows.mainWindow)->setFocus();
     QVERIFY(openHelp(windows));
-    QCOMPARE(QApplication::focusWidget(), windows.help.BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), buttonOf(windows.helpWindow, "BitBtn1"));
 
     // The main window stays usable beside it.
-    QVERIFY(showActive(windows.Form1));
-    QTest::keyClicks(windows.Form1.Editor1, QStringLiteral("ab"));
-    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("2"));
+    QVERIFY(showActive(windows.mainWindow));
+    QTest::keyClicks(editorOf(windows.mainWindow), QStringLiteral("ab"));
+    QCOMPARE(counterOf(windows.mainWindow)->text(), QStringLiteral("2"));
 
     if (secondFromButton)
-        QTest::mouseClick(windows.Form1.help1, Qt::LeftButton);
+        QTest::mouseClick(buttonOf(windows.mainWindow, "help1"), Qt::LeftButton);
     else
-        windows.Form1.helpx->trigger();
-    QTRY_COMPARE(QApplication::activeWindow(), &windows.help);
-    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{&windows.help});
-    QVERIFY(windows.Form1.isVisible());
+        menuItemOf(windows.mainWindow, "helpx")->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.helpWindow);
+    QCOMPARE(visibleHelpWindows(), QList<HelpWindow *>{&windows.helpWindow});
+    QVERIFY(windows.mainWindow.isVisible());
 }
 
 void tst_Info::infoWindowsMadeNativeOnceMainWindowIsOnScreen()
@@ -329,22 +330,22 @@ void tst_Info::infoWindowsMadeNativeOnceMainWindowIsOnScreen()
     // window manager's frames for them, come once the main window is on the screen.
     Windows windows;
     QCoreApplication::processEvents();
-    QVERIFY(!windows.help.testAttribute(Qt::WA_WState_Created));
-    QVERIFY(!windows.About.testAttribute(Qt::WA_WState_Created));
-    windows.Form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&windows.Form1));
-    QTRY_VERIFY(windows.help.testAttribute(Qt::WA_WState_Created));
-    QTRY_VERIFY(windows.About.testAttribute(Qt::WA_WState_Created));
-    QVERIFY(!windows.help.isVisible());
-    QVERIFY(!windows.About.isVisible());
+    QVERIFY(!windows.helpWindow.testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!windows.aboutWindow.testAttribute(Qt::WA_WState_Created));
+    windows.mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow));
+    QTRY_VERIFY(windows.helpWindow.testAttribute(Qt::WA_WState_Created));
+    QTRY_VERIFY(windows.aboutWindow.testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!windows.helpWindow.isVisible());
+    QVERIFY(!windows.aboutWindow.isVisible());
 }
 
 void tst_Info::helpCentredFirstThenKeptWhereLeft()
 {
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     QVERIFY(centredOnDesktop(window));
 
     const QPoint movedTo(30, 40);
@@ -370,28 +371,28 @@ void tst_Info::helpEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     QVERIFY(openHelp(windows));
-    QPointer<Thelp> window = &windows.help;
-    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+    QPointer<HelpWindow> window = &windows.helpWindow;
+    QCOMPARE(QApplication::focusWidget(), buttonOf(*window, "BitBtn1"));
 
-    act(*window, window->BitBtn1, action);
+    act(*window, buttonOf(*window, "BitBtn1"), action);
     QVERIFY(window);
     QTRY_COMPARE(window->isVisible(), !closes);
-    QVERIFY(windows.Form1.isVisible());
+    QVERIFY(windows.mainWindow.isVisible());
     QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
 
     // It comes back, once, however it was put away.
     QVERIFY(openHelp(windows));
-    QCOMPARE(visibleHelpWindows(), QList<Thelp *>{window.data()});
+    QCOMPARE(visibleHelpWindows(), QList<HelpWindow *>{window.data()});
 }
 
 void tst_Info::helpIsIndependentTopLevelWindow()
 {
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     QVERIFY(!window.windowHandle()->transientParent());
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!window.isModal());
@@ -413,23 +414,23 @@ void tst_Info::helpFollowsMainWindowMinimised()
     QFETCH(int, helpBefore);
     QFETCH(bool, followsMainWindow);
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     QVERIFY(openHelp(windows));
-    Thelp &window = windows.help;
+    HelpWindow &window = windows.helpWindow;
     window.setWindowState(Qt::WindowStates(helpBefore));
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
 
-    windows.Form1.showMinimized();
-    QTRY_VERIFY(windows.Form1.isMinimized());
+    windows.mainWindow.showMinimized();
+    QTRY_VERIFY(windows.mainWindow.isMinimized());
     QCOMPARE(window.isVisible(), !followsMainWindow);
 
-    windows.Form1.showNormal();
-    QTRY_VERIFY(!windows.Form1.isMinimized());
+    windows.mainWindow.showNormal();
+    QTRY_VERIFY(!windows.mainWindow.isMinimized());
     QVERIFY(window.isVisible());
     QCOMPARE(int(window.windowState()), helpBefore);
     // The restored main window keeps the input when the help window comes back beside it.
     if (followsMainWindow)
-        QTRY_COMPARE(QApplication::activeWindow(), &windows.Form1);
+        QTRY_COMPARE(QApplication::activeWindow(), &windows.mainWindow);
 }
 
 void tst_Info::aboutLabels_data()
@@ -443,9 +444,9 @@ void tst_Info::aboutLabels()
 {
     QFETCH(TextControl, control);
     Windows windows;
-    auto *label = windows.About.findChild<QLabel *>(QString::fromLatin1(control.name));
+    auto *label = windows.aboutWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
     QVERIFY(label);
-    windows.About.show();
+    windows.aboutWindow.show();
     QCOMPARE(label->text(), control.text);
     QCOMPARE(label->pos(), control.position);
     QCOMPARE(label->height(), control.height);
@@ -453,7 +454,7 @@ void tst_Info::aboutLabels()
              "text cut off");
     QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(control.text) + 8,
              "not sized to the text");
-    QVERIFY2(label->geometry().right() < windows.About.width(), "runs out of the window");
+    QVERIFY2(label->geometry().right() < windows.aboutWindow.width(), "runs out of the window");
     QCOMPARE(label->font().family(), windowFont(11).family());
     QCOMPARE(label->font().pixelSize(), control.pixelSize);
     QCOMPARE(label->font().bold(), control.bold);
@@ -462,14 +463,14 @@ void tst_Info::aboutLabels()
     QCOMPARE(label->focusPolicy(), Qt::NoFocus);
 
     // The label shows the window's green around its text.
-    const QImage shot = windows.About.grab().toImage();
+    const QImage shot = windows.aboutWindow.grab().toImage();
     QCOMPARE(shot.pixelColor(label->geometry().bottomRight()), AboutGreen);
 }
 
 void tst_Info::aboutWindow()
 {
     Windows windows;
-    TAbout &about = windows.About;
+    AboutWindow &about = windows.aboutWindow;
     QCOMPARE(about.windowTitle(), QStringLiteral("Über..."));
     QCOMPARE(about.font().family(), windowFont(11).family());
     QCOMPARE(about.font().pixelSize(), 11);
@@ -490,15 +491,15 @@ void tst_Info::aboutWindow()
 void tst_Info::aboutPictureAtTopLeftOfItsBox()
 {
     Windows windows;
-    QLabel *image = windows.About.Image1;
+    QLabel *image = named<QLabel>(windows.aboutWindow, "Image1");
     QCOMPARE(image->geometry(), QRect(32, 16, 57, 57));
-    windows.About.show();
+    windows.aboutWindow.show();
     const QImage picture = image->pixmap().toImage();
     QCOMPARE(picture.size(), QSize(48, 48));
     QCOMPARE(picture.depth(), 32);
     QVERIFY(!picture.hasAlphaChannel());
 
-    const QImage shot = windows.About.grab(image->geometry()).toImage();
+    const QImage shot = windows.aboutWindow.grab(image->geometry()).toImage();
     for (const QPoint &at :
          {QPoint(0, 0), QPoint(47, 0), QPoint(0, 47), QPoint(47, 47), QPoint(24, 24)})
         QCOMPARE(shot.pixelColor(at), picture.pixelColor(at));
@@ -509,8 +510,8 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
 void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 {
     Windows windows;
-    TAbout &about = windows.About;
-    TBitBtn *ok = about.BitBtn1;
+    AboutWindow &about = windows.aboutWindow;
+    PictureButton *ok = buttonOf(about, "BitBtn1");
     QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(ok->glyph().size(), QSize(18, 18));
@@ -527,11 +528,11 @@ void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
 void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
 {
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     QVERIFY(openHelp(windows));
-    QVERIFY(showActive(windows.Form1));
-    QTest::keyClicks(windows.Form1.Editor1, QStringLiteral("Hallo"));
-    windows.Form1.Zeich->setFocus();
+    QVERIFY(showActive(windows.mainWindow));
+    QTest::keyClicks(editorOf(windows.mainWindow), QStringLiteral("Hallo"));
+    counterOf(windows.mainWindow)->setFocus();
 
     QWidget *modal = nullptr;
     QString textWhileOpen;
@@ -539,30 +540,30 @@ void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()
     ModalRun run([&](QDialog &dialog) {
         modal = QApplication::activeModalWidget();
         // Typing at the main window and clicking the help window's OK reach neither.
-        QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_X);
-        const QPoint helpOk =
-            windows.help.BitBtn1->mapTo(&windows.help, windows.help.BitBtn1->rect().center());
-        QTest::mouseClick(windows.help.windowHandle(), Qt::LeftButton, {}, helpOk);
-        textWhileOpen = windows.Form1.Editor1->text();
-        helpStillOpen = windows.help.isVisible();
-        static_cast<TAbout &>(dialog).BitBtn1->click();
+        QTest::keyClick(windows.mainWindow.windowHandle(), Qt::Key_X);
+        PictureButton *ok = buttonOf(windows.helpWindow, "BitBtn1");
+        const QPoint helpOk = ok->mapTo(&windows.helpWindow, ok->rect().center());
+        QTest::mouseClick(windows.helpWindow.windowHandle(), Qt::LeftButton, {}, helpOk);
+        textWhileOpen = editorOf(windows.mainWindow)->text();
+        helpStillOpen = windows.helpWindow.isVisible();
+        buttonOf(dialog, "BitBtn1")->click();
     });
-    windows.Form1.ber2->trigger();
+    menuItemOf(windows.mainWindow, "ber2")->trigger();
 
     QCOMPARE(run.results, QList<int>{QDialog::Rejected});
-    QCOMPARE(modal, &windows.About);
+    QCOMPARE(modal, &windows.aboutWindow);
     QCOMPARE(textWhileOpen, QStringLiteral("Hallo"));
     QVERIFY(helpStillOpen);
-    QVERIFY(!windows.About.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &windows.Form1);
-    QCOMPARE(QApplication::focusWidget(), windows.Form1.Zeich);
-    QCOMPARE(windows.Form1.Editor1->text(), QStringLiteral("Hallo"));
-    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("5"));
+    QVERIFY(!windows.aboutWindow.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &windows.mainWindow);
+    QCOMPARE(QApplication::focusWidget(), counterOf(windows.mainWindow));
+    QCOMPARE(editorOf(windows.mainWindow)->text(), QStringLiteral("Hallo"));
+    QCOMPARE(counterOf(windows.mainWindow)->text(), QStringLiteral("5"));
 
     // The main window takes input again.
-    QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QTest::keyClick(windows.Form1.windowHandle(), Qt::Key_X);
-    QCOMPARE(windows.Form1.Zeich->text(), QStringLiteral("6"));
+    QTest::keyClick(windows.mainWindow.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(windows.mainWindow.windowHandle(), Qt::Key_X);
+    QCOMPARE(counterOf(windows.mainWindow)->text(), QStringLiteral("6"));
 }
 
 void tst_Info::aboutEndedBy_data()
@@ -575,13 +576,13 @@ void tst_Info::aboutEndedBy()
     QFETCH(Action, action);
     QFETCH(bool, closes);
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     bool openAfterAction = false;
     bool okHadFocus = false;
     ModalRun run([&](QDialog &dialog) {
-        auto &about = static_cast<TAbout &>(dialog);
-        okHadFocus = QApplication::focusWidget() == about.BitBtn1;
-        act(about, about.BitBtn1, action);
+        auto &about = static_cast<AboutWindow &>(dialog);
+        okHadFocus = QApplication::focusWidget() == buttonOf(about, "BitBtn1");
+        act(about, buttonOf(about, "BitBtn1"), action);
         QCoreApplication::processEvents();
         openAfterAction = about.isVisible();
         if (openAfterAction)
@@ -589,19 +590,19 @@ void tst_Info::aboutEndedBy()
     });
 
     // Any number of times, each time ended the same way.
-    windows.Form1.ber2->trigger();
-    windows.Form1.ber2->trigger();
+    menuItemOf(windows.mainWindow, "ber2")->trigger();
+    menuItemOf(windows.mainWindow, "ber2")->trigger();
     QVERIFY(okHadFocus);
     QCOMPARE(openAfterAction, !closes);
     QCOMPARE(run.results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
-    QVERIFY(!windows.About.isVisible());
-    QVERIFY(windows.Form1.isVisible());
+    QVERIFY(!windows.aboutWindow.isVisible());
+    QVERIFY(windows.mainWindow.isVisible());
 }
 
 void tst_Info::aboutCentredFirstThenKeptWhereMoved()
 {
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
+    QVERIFY(showActive(windows.mainWindow));
     const QPoint movedTo(25, 35);
     QList<QPoint> seenAt;
     QList<bool> centred;
@@ -612,8 +613,8 @@ void tst_Info::aboutCentredFirstThenKeptWhereMoved()
         QTRY_COMPARE(dialog.pos(), movedTo);
         dialog.close();
     });
-    windows.Form1.ber2->trigger();
-    windows.Form1.ber2->trigger();
+    menuItemOf(windows.mainWindow, "ber2")->trigger();
+    menuItemOf(windows.mainWindow, "ber2")->trigger();
     QCOMPARE(centred.value(0), true);
     QCOMPARE(seenAt.value(1), movedTo);
 }

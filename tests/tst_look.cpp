@@ -1,6 +1,6 @@
 // The text colours that the windows fix themselves: unchanged on the light default palette, and
 // in a readable form of themselves where the desktop's palette makes their background dark.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "desktop/look.h"
 #include "testmain.h"
 #include "widgettesting.h"
@@ -54,7 +54,7 @@ QStringList unreadableTexts(const QList<QWidget *> &windows)
         for (const QWidget *control : window->findChildren<QWidget *>()) {
             if (!qobject_cast<const QLabel *>(control) &&
                 !qobject_cast<const QLineEdit *>(control) &&
-                !qobject_cast<const TRichEdit *>(control))
+                !qobject_cast<const MessageEdit *>(control))
                 continue;
             if (qobject_cast<const QLabel *>(control) &&
                 static_cast<const QLabel *>(control)->text().isEmpty())
@@ -151,8 +151,8 @@ void tst_Look::everyTextOfTheWindowsReadable()
     Windows windows;
     QMessageBox errorBox(QMessageBox::Critical, QStringLiteral("vivuradu"),
                          QStringLiteral("E/A-Fehler 103."), QMessageBox::Ok);
-    const QStringList unreadable =
-        unreadableTexts({&windows.Form1, &windows.About, &windows.help, &errorBox});
+    const QStringList unreadable = unreadableTexts(
+        {&windows.mainWindow, &windows.aboutWindow, &windows.helpWindow, &errorBox});
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u", ")));
 }
 
@@ -161,9 +161,9 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
     const ApplicationPalette restored(QApplication::palette());
     const QPalette light = QApplication::palette();
     Windows windows;
-    QVERIFY(showActive(windows.Form1));
-    windows.help.show();
-    windows.About.show();
+    QVERIFY(showActive(windows.mainWindow));
+    windows.helpWindow.show();
+    windows.aboutWindow.show();
     const struct {
         const char *name;
         QPalette palette;
@@ -171,28 +171,32 @@ void tst_Look::textsFollowThemeSwitchesWhileTheWindowsExist()
     for (const auto &theme : themes) {
         // The palette reaches the windows through posted events.
         QApplication::setPalette(theme.palette);
-        QTRY_COMPARE(windows.Form1.Zeich->palette().color(QPalette::Window),
+        QTRY_COMPARE(counterOf(windows.mainWindow)->palette().color(QPalette::Window),
                      theme.palette.color(QPalette::Window));
-        QTRY_COMPARE(windows.help.StaticText1->palette().color(QPalette::Window),
-                     theme.palette.color(QPalette::Window));
+        QTRY_COMPARE(
+            named<QLabel>(windows.helpWindow, "StaticText1")->palette().color(QPalette::Window),
+            theme.palette.color(QPalette::Window));
         const QStringList unreadable =
-            unreadableTexts({&windows.Form1, &windows.About, &windows.help});
+            unreadableTexts({&windows.mainWindow, &windows.aboutWindow, &windows.helpWindow});
         QVERIFY2(unreadable.isEmpty(), qPrintable(QLatin1String(theme.name) + QStringLiteral(": ") +
                                                   unreadable.join(u", ")));
     }
     // Back on the light palette, the fixed colours are themselves again.
-    QCOMPARE(windows.Form1.Label1->palette().color(QPalette::WindowText), Navy);
-    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
-    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Base),
+    QCOMPARE(named<QLabel>(windows.mainWindow, "Label1")->palette().color(QPalette::WindowText),
+             Navy);
+    QCOMPARE(counterOf(windows.mainWindow)->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(counterOf(windows.mainWindow)->palette().color(QPalette::Base),
              light.color(QPalette::ToolTipBase));
 }
 
 void tst_Look::fixedColoursUnderTheLightDefault()
 {
     Windows windows;
-    QCOMPARE(windows.Form1.Label1->palette().color(QPalette::WindowText), Navy);
-    QCOMPARE(windows.Form1.Zeich->palette().color(QPalette::Text), QColor(Qt::black));
-    QCOMPARE(windows.About.Label1->palette().color(QPalette::WindowText), Navy);
+    QCOMPARE(named<QLabel>(windows.mainWindow, "Label1")->palette().color(QPalette::WindowText),
+             Navy);
+    QCOMPARE(counterOf(windows.mainWindow)->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(named<QLabel>(windows.aboutWindow, "Label1")->palette().color(QPalette::WindowText),
+             Navy);
 }
 
 KESTA_TEST_MAIN(tst_Look)

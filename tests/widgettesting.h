@@ -2,18 +2,54 @@
 // answering the program's modal dialogs instead of showing them.
 #pragma once
 
-#include "app/dispatch.h"
 #include "app/windows.h"
-#include "editor/unit1.h"
-#include "info/unit2.h"
-#include "info/unit3.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
+#include "dispatch/dispatch.h"
+#include "editor/mainwindow.h"
+#include "info/aboutwindow.h"
+#include "info/helpwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
 namespace WidgetTesting {
+
+// A control of a window found by its object name, the name the design gave it; a missing one
+// ends the test run at once, naming it.
+template <typename Control = QWidget> Control *named(const QObject &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QLatin1String(name));
+    if (!control)
+        qFatal("%s has no %s named %s", window.metaObject()->className(),
+               Control::staticMetaObject.className(), name);
+    return control;
+}
+
+// The main window's editor `Editor1` and counter `Zeich`.
+inline MessageEdit *editorOf(const QObject &window)
+{
+    return named<MessageEdit>(window, "Editor1");
+}
+inline QLineEdit *counterOf(const QObject &window)
+{
+    return named<QLineEdit>(window, "Zeich");
+}
+
+// A menu item (such as "Einfgen1") or a picture button (such as "insert1", or "BitBtn1", the OK
+// button of the help and About windows).
+inline QAction *menuItemOf(const QObject &window, const char *name)
+{
+    return named<QAction>(window, name);
+}
+inline PictureButton *buttonOf(const QObject &window, const char *name)
+{
+    return named<PictureButton>(window, name);
+}
 
 // One control of the main window as the user meets it: its place in the client area (empty
 // where the text decides the size), its hint and the name a screen reader reads (empty where

@@ -1,5 +1,6 @@
 # Shared set-up of ./run and ./test: installs the Debian packages that are missing, then
-# configures and builds one build directory. Sourced, not run.
+# configures and builds one build directory from its preset in CMakePresets.json, which also
+# names the Python interpreter the tests run under. Sourced, not run.
 
 # Packages to build and run the editor.
 RUN_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools
@@ -34,9 +35,7 @@ install_missing() {
 build_preset() {
     local preset=$1
     if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
-        # The tests' Python modules are Debian's packages: Debian's interpreter has them, another
-        # python3 earlier on the PATH may not.
-        (cd "$ROOT" && cmake --preset "$preset" -DPython3_EXECUTABLE=/usr/bin/python3)
+        (cd "$ROOT" && cmake --preset "$preset")
     fi
     (cd "$ROOT" && cmake --build --preset "$preset" -j"$(nproc)")
 }

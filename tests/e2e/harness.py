@@ -6,6 +6,12 @@ sign exactly) with the few foreign keys that tests send, a private D-Bus session
 accessibility bus, so that tests can read widget state over AT-SPI the way a screen reader does.
 A Program is one run of the editor on it, driven with xdotool and read back through xwininfo, AT-SPI and
 xclip. Every wait is a bounded poll for a condition, never a bare sleep.
+
+Every process the tests start carries RUN_MARK in its environment, and the processes of one
+desktop or compositor DESKTOP_MARK as well; children inherit both, also those that leave their
+parent's session. Ending a desktop ends every process of its mark, so that a set-up that fails
+half-way or a daemon that forks away leaves nothing behind, and the run's last check
+(nothing_left.py) finds any process of the run still there.
 """
 
 import atexit
@@ -21,6 +27,12 @@ BINARY = os.environ.get("VIVURADU", "vivuradu")
 # The program file itself, as /proc/PID/exe names it.
 PROGRAM = os.path.realpath(shutil.which(BINARY) or BINARY)
 TIMEOUT = 15.0
+
+# The run's mark: ctest gives the build tree, a run by hand gets one of its own.
+RUN_MARK = "VIVURADU_E2E_RUN"
+os.environ.setdefault(RUN_MARK, f"by-hand-{os.getpid()}")
+# The mark of one desktop's (or compositor's) processes, its home folder.
+DESKTOP_MARK = "VIVURADU_E2E_DESKTOP"
 
 # Keysyms that tests send although the German layout lacks them. Each gets a spare key code of
 # its own before anything else runs, and keeps it. For a key the keymap lacks, xdotool maps a
@@ -82,25 +94,33 @@ class Desktop:
         self.window_manager = window_manager
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
-        xvfb = subprocess.Popen(
+        self.env = dict(os.environ, HOME=self.home, **{DESKTOP_MARK: self.home})
+        try:
+            self._start(environment)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, environment):
+        width, height = self.size
+        xvfb = self.spawn(
             ["Xvfb", "-displayfd", "1", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.processes.append(xvfb)
+            stdout=subprocess.PIPE)
         display = xvfb.stdout.readline().decode().strip()
+        xvfb.stdout.close()
         runtime = os.path.join(self.home, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ, DISPLAY=f":{display}", HOME=self.home, XDG_RUNTIME_DIR=runtime,
+        self.env.update(DISPLAY=f":{display}", XDG_RUNTIME_DIR=runtime,
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                         LANG="C.UTF-8", LC_ALL="C.UTF-8", **(environment or {}))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.run("setxkbmap", "de", "-variant", "nodeadkeys")
         self._map_extra_keysyms()
-        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                              "--print-pid=1"], env=self.env, capture_output=True, text=True,
-                             check=True).stdout.split()
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
-        self.bus_pid = int(bus[1])
+        # The bus forks away from its starter: the desktop's mark ends it.
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.strip()
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         wait_until(lambda: self.run("dbus-send", "--session", "--dest=org.a11y.Bus",
                                     "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
@@ -108,8 +128,9 @@ class Desktop:
         # AT-SPI in this process talks over the desktop's private session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = self.env["DISPLAY"]
-        self.window_manager_process = self.spawn(WINDOW_MANAGERS[window_manager])
-        wait_until(self._window_manager_running, what=f"the window manager {window_manager}")
+        self.window_manager_process = self.spawn(WINDOW_MANAGERS[self.window_manager])
+        wait_until(self._window_manager_running,
+                   what=lambda: f"the window manager {self.window_manager_state()}")
         self._wait_window_manager_settled()
 
     def _map_extra_keysyms(self):
@@ -174,8 +195,8 @@ class Desktop:
         return [int(word.strip(","), 16) for word in listed.split() if word.startswith("0x")]
 
     def spawn(self, command, **options):
-        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, **options)
+        options = dict(dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), **options)
+        process = subprocess.Popen(command, env=self.env, **options)
         self.processes.append(process)
         return process
 
@@ -184,6 +205,8 @@ class Desktop:
                               input=input)
 
     def close(self):
+        """Ends the desktop's processes, its own in reverse order of their start, then whatever
+        else carries its mark."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
@@ -191,10 +214,8 @@ class Desktop:
                     process.wait(5)
                 except subprocess.TimeoutExpired:
                     process.kill()
-        try:
-            os.kill(self.bus_pid, 15)
-        except ProcessLookupError:
-            pass
+                    process.wait()
+        end_marked_processes(f"{DESKTOP_MARK}={self.home}")
         shutil.rmtree(self.home, ignore_errors=True)
 
     # Input, as a user gives it.
@@ -375,13 +396,19 @@ class Program:
         only the first desktop of a test process can do."""
         self.desktop = desktop
         self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
-        # Only this run's window: one of a run that has just ended may still be on the screen.
-        self.window = wait_until(lambda: desktop.windows("Kesta-SMS", pid=self.process.pid),
-                                 what="the main window")[0]
-        desktop.wait_active(self.window, "the main window")
-        if accessible:
-            self.accessible = wait_until(self._find_application,
-                                         what="the program on the AT-SPI bus")
+        try:
+            # Only this run's window: one of a run that has just ended may still be on the
+            # screen.
+            self.window = wait_until(lambda: desktop.windows("Kesta-SMS", pid=self.process.pid),
+                                     what="the main window")[0]
+            desktop.wait_active(self.window, "the main window")
+            if accessible:
+                self.accessible = wait_until(self._find_application,
+                                             what="the program on the AT-SPI bus")
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
 
     def _find_application(self):
         import pyatspi
@@ -504,6 +531,8 @@ def start_sway(test, home):
     base = {key: value for key, value in os.environ.items()
             if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                            "QT_QPA_PLATFORM")}
+    base[DESKTOP_MARK] = home
+    test.addCleanup(end_marked_processes, f"{DESKTOP_MARK}={home}")
     sway = subprocess.Popen(command, env=dict(
         base, HOME=compositor_runtime, XDG_RUNTIME_DIR=compositor_runtime,
         WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1"),
@@ -565,3 +594,38 @@ def start_xfsettingsd(test, desktop):
                    what="xfsettingsd to own CLIPBOARD_MANAGER")
     finally:
         connection.close()
+
+def marked_processes(entry):
+    """The pids of the running processes, this one aside, whose environment holds the entry
+    (such as RUN_MARK=value); processes that have ended but are not yet reaped do not count."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if entry.encode() in environ.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+def end_marked_processes(entry, timeout=5):
+    """Ends every process whose environment holds the entry: SIGTERM first, SIGKILL for those
+    still running after the timeout. Gives the pids that were running."""
+    found = marked_processes(entry)
+    for pid in found:
+        try:
+            os.kill(pid, 15)
+        except ProcessLookupError:
+            pass
+    deadline = time.monotonic() + timeout
+    while marked_processes(entry) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    for pid in marked_processes(entry):
+        try:
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+    return found

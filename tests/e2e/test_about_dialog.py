@@ -42,7 +42,7 @@ class AboutOnSway(unittest.TestCase):
 
     def setUp(self):
         if not shutil.which("sway"):
-            self.skipTest("sway is not installed")
+            raise AssertionError("sway is not installed (tools/setup.sh installs it)")
         self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         self.env, self.ipc = start_sway(self, self.home)

@@ -292,10 +292,7 @@ class EveryEndHandsOver(unittest.TestCase):
             cls.desktops["xfwm4"] = Desktop(window_manager="xfwm4")
         finally:
             os.environ.update(saved)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktops["xfwm4"].close()
+        cls.addClassCleanup(cls.desktops["xfwm4"].close)
 
     def setUp(self):
         self.programs = []

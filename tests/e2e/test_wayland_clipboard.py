@@ -22,7 +22,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import KEEPERS, PROGRAM, processes_of, wait_ended, wait_until
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, processes_of,
+                     wait_ended, wait_until)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -61,7 +62,7 @@ class Compositor:
 
     def __init__(self, test):
         if not shutil.which(self.name):
-            test.skipTest(f"{self.name} is not installed")
+            raise AssertionError(f"{self.name} is not installed (tools/setup.sh installs it)")
         self.test = test
         self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
         test.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
@@ -80,7 +81,7 @@ class Compositor:
         self.base = {key: value for key, value in os.environ.items()
                      if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                     "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XAUTHORITY")}
-        self.base.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.base.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", **{DESKTOP_MARK: self.home})
         self.log = os.path.join(self.home, "compositor.log")
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
@@ -92,7 +93,7 @@ class Compositor:
         try:
             socket = wait_until(self.socket, what=f"the socket of {self.name}")
         except AssertionError:
-            test.skipTest(f"{self.name} does not start here: {self.log_tail()}")
+            raise AssertionError(f"{self.name} did not start: {self.log_tail()}") from None
         self.env = dict(self.base, HOME=self.home, XDG_RUNTIME_DIR=client_runtime,
                         WAYLAND_DISPLAY=socket)
 
@@ -107,8 +108,9 @@ class Compositor:
         return next(iter(glob.glob(os.path.join(self.runtime, "wayland-[0-9]"))), None)
 
     def stop(self):
-        """Ends the whole session: the compositor, its bus and its Xwayland. A compositor that
-        hangs on its way out (sway waiting for Xwayland) is killed."""
+        """Ends the whole session: the compositor, its bus and its Xwayland, and the processes
+        that left its session (the client KWin starts). A compositor that hangs on its way out
+        (sway waiting for Xwayland) is killed."""
         def group_alive():
             self.process.poll()
             try:
@@ -123,6 +125,7 @@ class Compositor:
             except AssertionError:
                 os.killpg(self.process.pid, 9)
         self.process.wait()
+        end_marked_processes(f"{DESKTOP_MARK}={self.home}")
 
     def environment(self):
         return {}
@@ -239,7 +242,7 @@ class KWin(Compositor):
     def command(self):
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
                                  "-nolisten", "tcp"],
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                env=self.base, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.test.addCleanup(xvfb.stdout.close)
         self.test.addCleanup(xvfb.wait)
         self.test.addCleanup(xvfb.terminate)

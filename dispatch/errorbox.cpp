@@ -1,7 +1,7 @@
-#include "app/errorbox.h"
+#include "dispatch/errorbox.h"
 
-#include "app/dispatch.h"
 #include "core/exceptions.h"
+#include "dispatch/dispatch.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

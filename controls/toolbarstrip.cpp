@@ -1,14 +1,14 @@
-#include "controls/toolbar.h"
+#include "controls/toolbarstrip.h"
 
 #include <QPainter>
 
-TToolBar::TToolBar(QWidget *parent)
+ToolBarStrip::ToolBarStrip(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TToolBar::paintEvent(QPaintEvent *)
+void ToolBarStrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(192, 192, 192));

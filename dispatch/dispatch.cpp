@@ -1,6 +1,6 @@
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
-#include "app/errorbox.h"
+#include "dispatch/errorbox.h"
 
 #include <QDialog>
 

@@ -5,11 +5,11 @@
 
 #include <QWidget>
 
-class TToolBar : public QWidget {
+class ToolBarStrip : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TToolBar(QWidget *parent = nullptr);
+    explicit ToolBarStrip(QWidget *parent = nullptr);
 
     // Where a child at `left`, `top` of the tool bar's client area lies in the strip.
     static QPoint clientOrigin() { return {0, EdgeWidth}; }

@@ -1,4 +1,4 @@
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 
 #include "core/codepage.h"
 #include "desktop/clipboardowner.h"
@@ -123,7 +123,7 @@ qsizetype commonSuffix(QStringView a, QStringView b)
 
 } // namespace
 
-TRichEdit::TRichEdit(QWidget *parent)
+MessageEdit::MessageEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
@@ -142,10 +142,10 @@ TRichEdit::TRichEdit(QWidget *parent)
     setPalette(colours);
 
     // Every change of the text, whatever made it, ends in the document's contentsChanged.
-    connect(document(), &QTextDocument::contentsChanged, this, &TRichEdit::admitChange);
+    connect(document(), &QTextDocument::contentsChanged, this, &MessageEdit::admitChange);
 }
 
-QString TRichEdit::text() const
+QString MessageEdit::text() const
 {
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, LineBreak);
@@ -153,7 +153,7 @@ QString TRichEdit::text() const
     return raw;
 }
 
-void TRichEdit::setText(const QString &text)
+void MessageEdit::setText(const QString &text)
 {
     const qsizetype terminator = text.indexOf(QChar(u'\0'));
     const QString held = terminator < 0 ? text : text.left(terminator);
@@ -162,7 +162,7 @@ void TRichEdit::setText(const QString &text)
     setPlainText(held);
 }
 
-void TRichEdit::clearLines()
+void MessageEdit::clearLines()
 {
     setUpdatesEnabled(false);
     clear();
@@ -170,20 +170,20 @@ void TRichEdit::clearLines()
     Q_EMIT changed();
 }
 
-void TRichEdit::setCaret(int position)
+void MessageEdit::setCaret(int position)
 {
     QTextCursor caret = textCursor();
     caret.setPosition(position);
     setTextCursor(caret);
 }
 
-void TRichEdit::copyToClipboard()
+void MessageEdit::copyToClipboard()
 {
     if (textCursor().hasSelection())
         setClipboardFromWindow(this, createMimeDataFromSelection());
 }
 
-void TRichEdit::cutToClipboard()
+void MessageEdit::cutToClipboard()
 {
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
@@ -192,17 +192,17 @@ void TRichEdit::cutToClipboard()
     cursor.removeSelectedText();
 }
 
-void TRichEdit::pasteFromClipboard()
+void MessageEdit::pasteFromClipboard()
 {
     paste();
 }
 
-void TRichEdit::clearText()
+void MessageEdit::clearText()
 {
     clear();
 }
 
-void TRichEdit::admitChange()
+void MessageEdit::admitChange()
 {
     if (Admitting)
         return;
@@ -221,7 +221,7 @@ void TRichEdit::admitChange()
     Q_EMIT changed();
 }
 
-bool TRichEdit::admit()
+bool MessageEdit::admit()
 {
     // What came is what lies between the parts that stayed as they were at either end. Where the
     // same characters came as stood beside them, it is taken to end at the caret, as an insertion
@@ -260,7 +260,7 @@ bool TRichEdit::admit()
     return true;
 }
 
-void TRichEdit::dropEmptyStep()
+void MessageEdit::dropEmptyStep()
 {
     // The last undo step is the change together with its correction, which left the text as it
     // was. Undone, it leaves nothing for redo; anything else is put back as it was.
@@ -273,7 +273,7 @@ void TRichEdit::dropEmptyStep()
         document()->redo();
 }
 
-qsizetype TRichEdit::room() const
+qsizetype MessageEdit::room() const
 {
     if (MaxLength <= 0)
         return std::numeric_limits<qsizetype>::max();
@@ -281,7 +281,7 @@ qsizetype TRichEdit::room() const
            countedLength(textCursor().selection().toRawText());
 }
 
-void TRichEdit::keyPressEvent(QKeyEvent *event)
+void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
     const QString typed = event->text();
@@ -298,7 +298,7 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
     typeKey(event, fits);
 }
 
-void TRichEdit::typeKey(QKeyEvent *event, qsizetype fits)
+void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)
 {
     // QTextEdit merges plain typing into one undo step. A key whose text the rule would change or
     // cut is handled in an edit block of its own, so that the correction joins the key's own step
@@ -314,12 +314,12 @@ void TRichEdit::typeKey(QKeyEvent *event, qsizetype fits)
     step.endEditBlock();
 }
 
-bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const
+bool MessageEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasText() && !onlyFileAddresses(source);
 }
 
-void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     // The commit replaces the selection and the characters it names around the caret, each of
     // which makes room for two at most.
@@ -336,7 +336,7 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
     event->setAccepted(replaced.isAccepted());
 }
 
-void TRichEdit::insertFromMimeData(const QMimeData *source)
+void MessageEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
@@ -349,7 +349,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     QTextEdit::insertFromMimeData(&fitting);
 }
 
-QMimeData *TRichEdit::createMimeDataFromSelection() const
+QMimeData *MessageEdit::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
     QString plain = textCursor().selection().toRawText();

@@ -10,11 +10,11 @@
 // gives its left image, the enabled look.
 QPixmap loadGlyph(const QString &resource, int numGlyphs = 1);
 
-class TBitBtn : public QPushButton {
+class PictureButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit TBitBtn(QWidget *parent = nullptr);
+    explicit PictureButton(QWidget *parent = nullptr);
 
     void setGlyph(const QPixmap &glyph);
     const QPixmap &glyph() const { return Glyph; }

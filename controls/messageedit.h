@@ -26,11 +26,11 @@
 
 #include <QTextEdit>
 
-class TRichEdit : public QTextEdit {
+class MessageEdit : public QTextEdit {
     Q_OBJECT
 
 public:
-    explicit TRichEdit(QWidget *parent = nullptr);
+    explicit MessageEdit(QWidget *parent = nullptr);
 
     // The most characters the box holds; 0 for no limit.
     void setMaxLength(int maxLength) { MaxLength = maxLength; }

@@ -2,9 +2,9 @@
 // the code page holds the composed character, each code point that the message file cannot store
 // and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
 // as one undo step; however much comes, only about what fits reaches the document.
-#include "controls/richedit.h"
+#include "controls/messageedit.h"
 #include "core/codepage.h"
-#include "editor/unit1.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -37,7 +37,7 @@ const WayName Ways[] = {
     {Way::Drop, "drop"},
 };
 
-void sendKey(TRichEdit *editor, const QString &text, Qt::KeyboardModifiers modifiers)
+void sendKey(MessageEdit *editor, const QString &text, Qt::KeyboardModifiers modifiers)
 {
     if (text == u"\r" || text == u"\n")
         QTest::keyClick(editor, Qt::Key_Return, modifiers);
@@ -45,7 +45,7 @@ void sendKey(TRichEdit *editor, const QString &text, Qt::KeyboardModifiers modif
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text, modifiers);
 }
 
-void drop(TRichEdit *editor, QMimeData *data)
+void drop(MessageEdit *editor, QMimeData *data)
 {
     const QPoint at = editor->cursorRect().center();
     QWidget *target = editor->viewport();
@@ -57,9 +57,9 @@ void drop(TRichEdit *editor, QMimeData *data)
     QApplication::sendEvent(target, &dropped);
 }
 
-void enter(TForm1 &form, Way way, const QString &text)
+void enter(MainWindow &form, Way way, const QString &text)
 {
-    TRichEdit *editor = form.Editor1;
+    MessageEdit *editor = editorOf(form);
     switch (way) {
     case Way::Key:
         sendKey(editor, text, Qt::NoModifier);
@@ -81,7 +81,7 @@ void enter(TForm1 &form, Way way, const QString &text)
     }
     case Way::PasteCommand:
         QGuiApplication::clipboard()->setText(text);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
         break;
     case Way::PasteKey:
         QGuiApplication::clipboard()->setText(text);
@@ -97,7 +97,7 @@ void enter(TForm1 &form, Way way, const QString &text)
 }
 
 // The editor holding `before` with the caret at its end, or its last character selected.
-void prepare(TRichEdit *editor, const QString &before, bool selectLast)
+void prepare(MessageEdit *editor, const QString &before, bool selectLast)
 {
     editor->setText(before);
     editor->moveCursor(QTextCursor::End);
@@ -107,24 +107,24 @@ void prepare(TRichEdit *editor, const QString &before, bool selectLast)
 
 // What the user sees is what a save stores, and the counter shows its size.
 // How what the window shows differs from what a save stores; empty when it does not.
-QString shownIsNotStored(const TForm1 &form)
+QString shownIsNotStored(const MainWindow &form)
 {
-    const QString text = form.Editor1->text();
+    const QString text = editorOf(form)->text();
     const QByteArray saved = CodePage::fromUnicode(text);
     if (CodePage::toUnicode(saved) != text)
         return QStringLiteral("a save does not store the text shown: ") + text;
     if (saved.size() > 255)
         return QStringLiteral("%1 bytes would be saved").arg(saved.size());
-    if (form.Zeich->text() != QString::number(saved.size()))
+    if (counterOf(form)->text() != QString::number(saved.size()))
         return QStringLiteral("the counter shows %1 for %2 saved bytes")
-            .arg(form.Zeich->text())
+            .arg(counterOf(form)->text())
             .arg(saved.size());
     return {};
 }
 
 } // namespace
 
-class tst_RichEdit : public QObject {
+class tst_MessageEdit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void largeTextIsCutBeforeTheDocument();
 };
 
-void tst_RichEdit::everyWayIn_data()
+void tst_MessageEdit::everyWayIn_data()
 {
     QTest::addColumn<int>("way");
     QTest::addColumn<QString>("before");
@@ -267,7 +267,7 @@ void tst_RichEdit::everyWayIn_data()
         << QString(252, u'a') + QStringLiteral("?b?");
 }
 
-void tst_RichEdit::everyWayIn()
+void tst_MessageEdit::everyWayIn()
 {
     QFETCH(int, way);
     QFETCH(QString, before);
@@ -275,31 +275,31 @@ void tst_RichEdit::everyWayIn()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, before, selectLast);
+    prepare(editorOf(form), before, selectLast);
 
     enter(form, Way(way), input);
 
-    QCOMPARE(form.Editor1->text(), expected);
+    QCOMPARE(editorOf(form)->text(), expected);
     QCOMPARE(shownIsNotStored(form), QString());
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 
     // The entry is one undo step, or none when nothing went in.
-    QTextDocument *document = form.Editor1->document();
+    QTextDocument *document = editorOf(form)->document();
     if (expected == before) {
         QVERIFY2(!document->isUndoAvailable(), "a refused entry left an undo step");
         return;
     }
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.Editor1->text(), before);
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(form)->text(), before);
     QVERIFY2(!document->isUndoAvailable(), "the entry took more than one undo step");
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(form.Editor1->text(), expected);
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editorOf(form)->text(), expected);
     QCOMPARE(shownIsNotStored(form), QString());
 }
 
-void tst_RichEdit::inputMethodReplacingAt255_data()
+void tst_MessageEdit::inputMethodReplacingAt255_data()
 {
     QTest::addColumn<QString>("commit");
     QTest::addColumn<QString>("expectedEnd");
@@ -310,24 +310,24 @@ void tst_RichEdit::inputMethodReplacingAt255_data()
     QTest::newRow("decomposed letter for one") << QStringLiteral("e\u0301") << QStringLiteral("aé");
 }
 
-void tst_RichEdit::inputMethodReplacingAt255()
+void tst_MessageEdit::inputMethodReplacingAt255()
 {
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(255, u'a'), false);
+    prepare(editorOf(form), QString(255, u'a'), false);
     QInputMethodEvent replacing;
     replacing.setCommitString(commit, -1, 1);
-    QApplication::sendEvent(form.Editor1, &replacing);
-    QCOMPARE(form.Editor1->text(), QString(253, u'a') + expectedEnd);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QApplication::sendEvent(editorOf(form), &replacing);
+    QCOMPARE(editorOf(form)->text(), QString(253, u'a') + expectedEnd);
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(form)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::combiningMarkComposesWithCharacterBefore_data()
+void tst_MessageEdit::combiningMarkComposesWithCharacterBefore_data()
 {
     QTest::addColumn<int>("way");
     QTest::newRow("key") << int(Way::Key);
@@ -335,76 +335,76 @@ void tst_RichEdit::combiningMarkComposesWithCharacterBefore_data()
     QTest::newRow("paste") << int(Way::PasteCommand);
 }
 
-void tst_RichEdit::combiningMarkComposesWithCharacterBefore()
+void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(254, u'a') + u'e', false);
+    prepare(editorOf(form), QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
-    QCOMPARE(form.Editor1->text(), QString(254, u'a') + u'é');
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    QCOMPARE(form.Editor1->textCursor().position(), 255);
+    QCOMPARE(editorOf(form)->text(), QString(254, u'a') + u'é');
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(form)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::fileAddressesAreNoText_data()
+void tst_MessageEdit::fileAddressesAreNoText_data()
 {
     QTest::addColumn<bool>("pasted");
     QTest::newRow("dropped") << false;
     QTest::newRow("pasted") << true;
 }
 
-void tst_RichEdit::fileAddressesAreNoText()
+void tst_MessageEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QStringLiteral("Text"), false);
+    prepare(editorOf(form), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
     files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/nachricht.txt")),
                     QUrl::fromLocalFile(QStringLiteral("/tmp/b.sms"))});
     files->setText(QStringLiteral("file:///tmp/nachricht.txt\nfile:///tmp/b.sms"));
     if (pasted) {
         QGuiApplication::clipboard()->setMimeData(files);
-        form.Einfgen1->trigger();
+        menuItemOf(form, "Einfgen1")->trigger();
     } else {
-        drop(form.Editor1, files);
+        drop(editorOf(form), files);
         delete files;
     }
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Text"));
-    QVERIFY(!form.Editor1->document()->isUndoAvailable());
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text"));
+    QVERIFY(!editorOf(form)->document()->isUndoAvailable());
 
     // A link from a browser is text: its address goes in.
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/"))});
     link.setText(QStringLiteral(" https://example.org/"));
-    drop(form.Editor1, &link);
-    QCOMPARE(form.Editor1->text(), QStringLiteral("Text https://example.org/"));
+    drop(editorOf(form), &link);
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text https://example.org/"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::refusedKeysLeaveTypingAsOneUndoStep()
+void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    prepare(form.Editor1, QString(250, u'a'), false);
-    type(form.Editor1, QStringLiteral("bcdef"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("255"));
-    sendKey(form.Editor1, QStringLiteral("x"), Qt::MetaModifier);
-    sendKey(form.Editor1, QStringLiteral("ж"), Qt::NoModifier);
-    QTest::keyClick(form.Editor1, Qt::Key_Return);
-    QCOMPARE(form.Editor1->text(), QString(250, u'a') + QStringLiteral("bcdef"));
-    QTest::keyClick(form.Editor1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.Editor1->text(), QString(250, u'a'));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("250"));
+    prepare(editorOf(form), QString(250, u'a'), false);
+    type(editorOf(form), QStringLiteral("bcdef"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
+    sendKey(editorOf(form), QStringLiteral("x"), Qt::MetaModifier);
+    sendKey(editorOf(form), QStringLiteral("ж"), Qt::NoModifier);
+    QTest::keyClick(editorOf(form), Qt::Key_Return);
+    QCOMPARE(editorOf(form)->text(), QString(250, u'a') + QStringLiteral("bcdef"));
+    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(form)->text(), QString(250, u'a'));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("250"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-void tst_RichEdit::largeTextIsCutBeforeTheDocument_data()
+void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
 {
     QTest::addColumn<int>("way");
     QTest::addColumn<QString>("input");
@@ -438,7 +438,7 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument_data()
     }
 }
 
-void tst_RichEdit::largeTextIsCutBeforeTheDocument()
+void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
 {
     // Counts the reads of the text, as a paste from another program fetches it anew for each.
     class CountedText : public QMimeData {
@@ -458,9 +458,9 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    TRichEdit *editor = form.Editor1;
+    MessageEdit *editor = editorOf(form);
     int mostAdded = 0;
     connect(editor->document(), &QTextDocument::contentsChange, editor,
             [&mostAdded](int, int, int added) { mostAdded = std::max(mostAdded, added); });
@@ -473,7 +473,7 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument()
         data->setText(input);
         QGuiApplication::clipboard()->setMimeData(data);
         if (Way(way) == Way::PasteCommand)
-            form.Einfgen1->trigger();
+            menuItemOf(form, "Einfgen1")->trigger();
         else
             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         reads = data->reads;
@@ -491,7 +491,7 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument()
     }
 
     QCOMPARE(editor->text(), expected);
-    QCOMPARE(form.Zeich->text(), QString::number(expected.size()));
+    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
     QCOMPARE(editor->textCursor().position(), editor->document()->toRawText().size());
     QCOMPARE(reads, 1);
     // What fits and one character more, each with its marks, as a surrogate pair for the emoji;
@@ -505,5 +505,5 @@ void tst_RichEdit::largeTextIsCutBeforeTheDocument()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
-KESTA_TEST_MAIN(tst_RichEdit)
-#include "tst_richedit.moc"
+KESTA_TEST_MAIN(tst_MessageEdit)
+#include "tst_messageedit.moc"

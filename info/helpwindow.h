@@ -2,19 +2,24 @@
 // Shown without blocking from the main window's "Index" command; closing it only hides it. It is
 // an ordinary top-level window of its own, never kept above the main window; where the windows
 // are created it is made to follow the main window out of sight and back (followMinimising).
+//
+// Its controls keep the design's names as their objectNames:
+//
+//   object name          what it is
+//   help                 the window
+//   Bevel1               the sunken box around the text
+//   StaticText1, 2, 5,   the seven lines of the text, from the top (the design made them out of
+//     3, 4, 6, 7           order)
+//   BitBtn1              the OK button, which closes the window
 #pragma once
 
 #include <QWidget>
 
-class QLabel;
-class QScrollArea;
-class TBitBtn;
-
-class Thelp : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Thelp(QWidget *parent = nullptr);
+    explicit HelpWindow(QWidget *parent = nullptr);
 
     // The window's outer size, frame and caption bar included.
     static constexpr QSize OuterSize{480, 296};
@@ -24,20 +29,6 @@ public:
     // The extent of the controls; a smaller client area scrolls.
     static constexpr QSize ContentSize{457, 249};
 
-    QLabel *StaticText1;
-    QLabel *StaticText2;
-    QLabel *StaticText4;
-    QLabel *StaticText5;
-    QLabel *StaticText6;
-    QLabel *StaticText7;
-    TBitBtn *BitBtn1;
-    QWidget *Bevel1;
-    QLabel *StaticText3;
-
 private Q_SLOTS:
-    void BitBtn1Click();
-
-private:
-    QScrollArea *ScrollBox;
-    QWidget *Content;
+    void dismiss();
 };

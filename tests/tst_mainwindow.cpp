@@ -1,8 +1,8 @@
-#include "app/dispatch.h"
-#include "app/errorbox.h"
-#include "controls/bitbtn.h"
-#include "controls/richedit.h"
-#include "editor/unit1.h"
+#include "controls/messageedit.h"
+#include "controls/picturebutton.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/errorbox.h"
+#include "editor/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -17,7 +17,7 @@
 
 using namespace WidgetTesting;
 
-class tst_Unit1 : public QObject {
+class tst_MainWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -45,17 +45,17 @@ private Q_SLOTS:
     void buttonPicturesAreTransparent();
 };
 
-void tst_Unit1::startsEmptyWithFocusInEditor()
+void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
-    QCOMPARE(form.Editor1->text(), QString());
-    QCOMPARE(form.Zeich->text(), QStringLiteral("0"));
-    QCOMPARE(QApplication::focusWidget(), form.Editor1);
+    QCOMPARE(editorOf(form)->text(), QString());
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), editorOf(form));
 }
 
-void tst_Unit1::counterFollowsTyping_data()
+void tst_MainWindow::counterFollowsTyping_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
@@ -76,19 +76,19 @@ void tst_Unit1::counterFollowsTyping_data()
         << QStringLiteral("😀") << QStringLiteral("?") << QStringLiteral("1");
 }
 
-void tst_Unit1::counterFollowsTyping()
+void tst_MainWindow::counterFollowsTyping()
 {
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, typed);
-    QCOMPARE(form.Editor1->text(), text);
-    QCOMPARE(form.Zeich->text(), count);
+    type(editorOf(form), typed);
+    QCOMPARE(editorOf(form)->text(), text);
+    QCOMPARE(counterOf(form)->text(), count);
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255_data()
+void tst_MainWindow::editorRefusesTypingBeyond255_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
@@ -103,55 +103,55 @@ void tst_Unit1::editorRefusesTypingBeyond255_data()
         << QString(253, u'a') << QStringLiteral("\n") << QStringLiteral("255");
 }
 
-void tst_Unit1::editorRefusesTypingBeyond255()
+void tst_MainWindow::editorRefusesTypingBeyond255()
 {
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    form.Editor1->setText(before);
-    form.Editor1->moveCursor(QTextCursor::End);
-    type(form.Editor1, typed);
-    QCOMPARE(form.Zeich->text(), count);
-    QVERIFY(form.Editor1->textLength() <= 255);
+    editorOf(form)->setText(before);
+    editorOf(form)->moveCursor(QTextCursor::End);
+    type(editorOf(form), typed);
+    QCOMPARE(counterOf(form)->text(), count);
+    QVERIFY(editorOf(form)->textLength() <= 255);
 }
 
-void tst_Unit1::refreshWithoutChangeLeavesCounterUntouched()
+void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
 {
-    TForm1 form;
-    type(form.Editor1, QStringLiteral("abc"));
-    form.Zeich->selectAll();
-    form.Aktual();
-    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
-    QVERIFY2(form.Zeich->hasSelectedText(), "setting the same text would drop the selection");
+    MainWindow form;
+    type(editorOf(form), QStringLiteral("abc"));
+    counterOf(form)->selectAll();
+    form.refreshCounter();
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
+    QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
 }
 
-void tst_Unit1::lengthAbove255IsRangeErrorInErrorBox()
+void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("abc"));
+    type(editorOf(form), QStringLiteral("abc"));
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    form.Editor1->setMaxLength(0);
-    form.Editor1->setText(QString(200, u'\n'));
+    editorOf(form)->setMaxLength(0);
+    editorOf(form)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
     QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("3"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
 
     // The window still works afterwards.
-    form.Editor1->selectAll();
-    QTest::keyClick(form.Editor1, Qt::Key_Delete);
-    type(form.Editor1, QStringLiteral("ok"));
-    QCOMPARE(form.Zeich->text(), QStringLiteral("2"));
+    editorOf(form)->selectAll();
+    QTest::keyClick(editorOf(form), Qt::Key_Delete);
+    type(editorOf(form), QStringLiteral("ok"));
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("2"));
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
-void tst_Unit1::errorBoxCaptionIsTitle()
+void tst_MainWindow::errorBoxCaptionIsTitle()
 {
     Dialogs boxes;
     QObject sender;
@@ -164,13 +164,16 @@ void tst_Unit1::errorBoxCaptionIsTitle()
     QCOMPARE(boxes.boxes, QStringList{applicationTitle() + QStringLiteral("|kaputt.")});
 }
 
-void tst_Unit1::tabOrder()
+void tst_MainWindow::tabOrder()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    const QList<QWidget *> order = {form.Editor1, form.Zeich, form.copy1, form.insert1,
-                                    form.cut1,    form.del1,  form.info1, form.help1,
-                                    form.save1,   form.open1, form.exit1, form.Editor1};
+    const QList<QWidget *> order = {editorOf(form),          counterOf(form),
+                                    buttonOf(form, "copy1"), buttonOf(form, "insert1"),
+                                    buttonOf(form, "cut1"),  buttonOf(form, "del1"),
+                                    buttonOf(form, "info1"), buttonOf(form, "help1"),
+                                    buttonOf(form, "save1"), buttonOf(form, "open1"),
+                                    buttonOf(form, "exit1"), editorOf(form)};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order[i]);
@@ -181,29 +184,29 @@ void tst_Unit1::tabOrder()
     }
 }
 
-void tst_Unit1::tabInEditorMovesFocus()
+void tst_MainWindow::tabInEditorMovesFocus()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("a"));
-    QTest::keyClick(form.Editor1, Qt::Key_Tab);
-    QCOMPARE(form.Editor1->text(), QStringLiteral("a"));
-    QCOMPARE(QApplication::focusWidget(), form.Zeich);
+    type(editorOf(form), QStringLiteral("a"));
+    QTest::keyClick(editorOf(form), Qt::Key_Tab);
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("a"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(form));
 }
 
-void tst_Unit1::counterIsReadOnlyAndSelectedOnTab()
+void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("Hallo"));
-    QTest::keyClick(form.Editor1, Qt::Key_Tab);
-    QCOMPARE(form.Zeich->selectedText(), QStringLiteral("5"));
-    QTest::keyClicks(form.Zeich, QStringLiteral("99"));
-    QTest::keyClick(form.Zeich, Qt::Key_Backspace);
-    QCOMPARE(form.Zeich->text(), QStringLiteral("5"));
+    type(editorOf(form), QStringLiteral("Hallo"));
+    QTest::keyClick(editorOf(form), Qt::Key_Tab);
+    QCOMPARE(counterOf(form)->selectedText(), QStringLiteral("5"));
+    QTest::keyClicks(counterOf(form), QStringLiteral("99"));
+    QTest::keyClick(counterOf(form), Qt::Key_Backspace);
+    QCOMPARE(counterOf(form)->text(), QStringLiteral("5"));
 }
 
-void tst_Unit1::layout_data()
+void tst_MainWindow::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -213,21 +216,22 @@ void tst_Unit1::layout_data()
     }
 }
 
-void tst_Unit1::layout()
+void tst_MainWindow::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
-    QVERIFY2(form.Label1->geometry().right() < form.Zeich->x(), "the label runs into the counter");
+    QVERIFY2(named<QLabel>(form, "Label1")->geometry().right() < counterOf(form)->x(),
+             "the label runs into the counter");
 }
 
-void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
+void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
     QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
@@ -235,7 +239,7 @@ void tst_Unit1::windowIsClientAreaUnderMenuAndCannotBeResized()
     QCOMPARE(form.maximumSize(), form.size());
 }
 
-void tst_Unit1::hints_data()
+void tst_MainWindow::hints_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
@@ -243,30 +247,30 @@ void tst_Unit1::hints_data()
         QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.hint;
 }
 
-void tst_Unit1::hints()
+void tst_MainWindow::hints()
 {
     QFETCH(QString, name);
     QFETCH(QString, hint);
-    TForm1 form;
+    MainWindow form;
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), hint);
 }
 
-void tst_Unit1::hintGoesAwayByItself()
+void tst_MainWindow::hintGoesAwayByItself()
 {
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    const QPoint middle = form.cut1->rect().center();
-    QHelpEvent request(QEvent::ToolTip, middle, form.cut1->mapToGlobal(middle));
-    QApplication::sendEvent(form.cut1, &request);
+    const QPoint middle = buttonOf(form, "cut1")->rect().center();
+    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
+    QApplication::sendEvent(buttonOf(form, "cut1"), &request);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), form.cut1->toolTip());
+    QCOMPARE(QToolTip::text(), buttonOf(form, "cut1")->toolTip());
     // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
-void tst_Unit1::menuCaptions_data()
+void tst_MainWindow::menuCaptions_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
@@ -282,11 +286,11 @@ void tst_Unit1::menuCaptions_data()
                                           QStringLiteral("Ü&ber...")};
 }
 
-void tst_Unit1::menuCaptions()
+void tst_MainWindow::menuCaptions()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    TForm1 form;
+    MainWindow form;
     const auto menus = form.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
@@ -300,37 +304,37 @@ void tst_Unit1::menuCaptions()
     QCOMPARE(captions, items);
 }
 
-void tst_Unit1::exitCommandsCloseWindow_data()
+void tst_MainWindow::exitCommandsCloseWindow_data()
 {
     QTest::addColumn<bool>("fromButton");
     QTest::newRow("menu item B&eenden") << false;
     QTest::newRow("button exit1") << true;
 }
 
-void tst_Unit1::exitCommandsCloseWindow()
+void tst_MainWindow::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
     Dialogs boxes;
-    TForm1 form;
+    MainWindow form;
     QVERIFY(showActive(form));
-    type(form.Editor1, QStringLiteral("ungespeichert"));
+    type(editorOf(form), QStringLiteral("ungespeichert"));
     if (fromButton)
-        QTest::mouseClick(form.exit1, Qt::LeftButton);
+        QTest::mouseClick(buttonOf(form, "exit1"), Qt::LeftButton);
     else
-        form.Beenden1->trigger();
+        menuItemOf(form, "Beenden1")->trigger();
     QVERIFY(!form.isVisible());
     QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }
 
-void tst_Unit1::buttonPicturesAreTransparent()
+void tst_MainWindow::buttonPicturesAreTransparent()
 {
-    TForm1 form;
-    for (TBitBtn *button : form.findChildren<TBitBtn *>()) {
+    MainWindow form;
+    for (PictureButton *button : form.findChildren<PictureButton *>()) {
         const QImage glyph = button->glyph().toImage();
         QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));
         QCOMPARE(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
     }
 }
 
-KESTA_TEST_MAIN(tst_Unit1)
-#include "tst_unit1.moc"
+KESTA_TEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,4 +1,4 @@
-#include "controls/bitbtn.h"
+#include "controls/picturebutton.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>
@@ -28,18 +28,18 @@ QPixmap loadGlyph(const QString &resource, int numGlyphs)
     return QPixmap::fromImage(glyph);
 }
 
-TBitBtn::TBitBtn(QWidget *parent)
+PictureButton::PictureButton(QWidget *parent)
     : QPushButton(parent)
 {
 }
 
-void TBitBtn::setGlyph(const QPixmap &glyph)
+void PictureButton::setGlyph(const QPixmap &glyph)
 {
     Glyph = glyph;
     update();
 }
 
-void TBitBtn::paintEvent(QPaintEvent *)
+void PictureButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -68,7 +68,7 @@ void TBitBtn::paintEvent(QPaintEvent *)
     }
 }
 
-void TBitBtn::keyPressEvent(QKeyEvent *event)
+void PictureButton::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
