@@ -6,18 +6,21 @@ each, the editor pastes it (Ctrl+V, and the command Bearbeiten > Einfügen throu
 and the time runs from sending the keys with xdotool to the counter showing 255, read over AT-SPI
 as a screen reader reads it. The program answers that read on its event loop, so the figure is
 also the time until the window answers again. The floor is `xclip -o` fetching the same text from
-the same owner into /dev/null. A drop comes from a small Qt program (bench_dragsource), which
-owns the clipboard with the same text for the floor, and the time runs from releasing the mouse
-button over the editor; Qt hands a drop's data over in one X request, so beyond 10 MiB the drop
-is measured in one process by bench_drop instead, against decoding the text. Each step runs once
-a round, interleaved, the order turned round each round, on a private Xvfb display under openbox
-(the end-to-end tests' desktop); the result is the median of each and of the per-round ratios.
+the same owner into /dev/null.
+
+A drop comes from a small drag source (bench/xdndsource.py), which drops the text on the editor
+over the X drag and drop protocol and hands it over in parts (the ICCCM's INCR) beyond one X
+request, as large transfers go; the time runs from sending the drop to the counter showing 255.
+The source owns the clipboard with the same text, served the same way, for the floor: it hands a
+text over more slowly than xclip does (in smaller parts, from Python), so each drop is set against
+the fetch from its own source. Each step runs once a round, interleaved, the order turned round
+each round, on a private Xvfb display under openbox (the end-to-end tests' desktop); the result is
+the median of each and of the per-round ratios.
 
     /usr/bin/python3 bench/paste.py BUILD_DIR [ROUNDS]
 
 BUILD_DIR is a configured and built tree of the bench preset (`cmake --preset bench && cmake
---build --preset bench`), which builds the drag source; a release tree measures the pastes alone.
-ROUNDS defaults to 7.
+--build --preset bench`) or another release tree. ROUNDS defaults to 7.
 """
 
 import os
@@ -30,7 +33,8 @@ harness = None  # the end-to-end tests' harness, imported once the program is na
 MIB = 1024 * 1024
 SIZES = (1 * MIB, 10 * MIB, 40 * MIB)
 WAIT = 120.0
-DRAGGED_MOST = 10 * MIB
+HERE = os.path.dirname(os.path.abspath(__file__))
+DRAG_SOURCE = os.path.join(HERE, "xdndsource.py")
 
 
 def text_of_size(size):
@@ -110,21 +114,35 @@ def paste(desktop, counter, keys):
     return seconds
 
 
+class DragSource:
+    """The drag source, owning the drop's text and the clipboard with the same text."""
+
+    def __init__(self, desktop, path):
+        self.process = desktop.spawn([sys.executable, DRAG_SOURCE, path], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=None, text=True)
+        self.expect("ready")
+
+    def send(self, *command):
+        print(*command, file=self.process.stdin, flush=True)
+
+    def expect(self, answer):
+        got = self.process.stdout.readline().strip()
+        if got != answer:
+            raise SystemExit(f"the drag source said {got!r}, not {answer!r}")
+
+
 def drop(desktop, program, counter, source, target):
-    """Drags from the source window onto the editor; the time runs from the button's release."""
-    left, top, width, height = desktop.client_geometry(source)
-    desktop.run("xdotool", "mousemove", str(left + width // 2), str(top + height // 2),
-                "mousedown", "1")
+    """Drags the text over the editor's text field and drops it; the time runs from the drop."""
     x, y, width, height = target
-    # A few moves over the editor, so that it has told the source that it takes the text.
-    for step in range(3):
-        desktop.run("xdotool", "mousemove", str(x + width // 2 + step), str(y + height // 2))
-        time.sleep(0.1)
+    x, y = x + width // 2, y + height // 2
+    desktop.run("xdotool", "mousemove", str(x), str(y))
+    source.send("over", program.window, x, y)
+    source.expect("accepted")
     begin = time.perf_counter()
-    desktop.run("xdotool", "mouseup", "1")
+    source.send("drop")
     poll(lambda: counter.shows("255"), "the counter to show 255 after the drop")
     seconds = time.perf_counter() - begin
-    desktop.run("xdotool", "windowactivate", "--sync", program.window)
+    source.expect("finished")
     desktop.key("ctrl+a", "Delete")
     poll(lambda: counter.shows("0"), "the editor to be empty again", 0.02)
     return seconds
@@ -157,12 +175,10 @@ def main():
     build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     os.environ["VIVURADU"] = os.path.join(build, "app", "vivuradu")
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                    "e2e"))
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
     global harness
     import harness
 
-    source_program = os.path.join(build, "bench", "bench_dragsource")
     desktop = harness.Desktop()
     program = None
     owner = None
@@ -188,36 +204,23 @@ def main():
             owner.wait()
             owner = None
 
-            if not os.path.exists(source_program):
-                print(f"{label} drop: no {source_program} (the bench preset builds it)")
-                continue
-            if size > DRAGGED_MOST:
-                # Qt hands a drop's data over in one X request: one larger than the server takes
-                # ends the source's connection. bench_drop measures this size in one process.
-                print(f"{label} drop: more than a Qt drag source can hand over")
-                continue
             path = os.path.join(desktop.home, "dropped.txt")
             with open(path, "wb") as file:
                 file.write(data)
-            owner = desktop.spawn([source_program, path])
-            source = desktop.wait_window("Ziehquelle")
-            poll(lambda: desktop.selection_owner() != 0, "the drag source to own the clipboard",
-                 0.05)
+            source = DragSource(desktop, path)
+            owner = source.process
             steps = {
                 "fetch": lambda: fetch(desktop, len(data)),
                 "drop": lambda: drop(desktop, program, counter, source, editor),
             }
+            check_fetch(desktop, len(data))
             for step in steps.values():
                 step()
-            report(f"{label} dragged from a Qt program (which owns the clipboard too):",
+            report(f"{label} dropped from a drag source (which owns the clipboard too):",
                    measure(rounds, steps))
             owner.terminate()
             owner.wait()
             owner = None
-        in_process = os.path.join(build, "bench", "bench_drop")
-        if os.path.exists(in_process):
-            subprocess.run([in_process, str(rounds)], env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
-                           stderr=subprocess.DEVNULL, check=True)
     finally:
         if owner:
             owner.terminate()
