@@ -11,8 +11,9 @@
 //   open while it runs: UTF-8 with LF line breaks, each ended by a NUL byte and at most
 //   MaxTextBytes, each replacing the one before; the program sends each before the clipboard
 //   changes hands, so that the text kept is the one copied last. Never on a command line, in
-//   the environment or in a file; once the input has ended, or the keeper takes the clipboard
-//   over, the keeper puts /dev/null in the input's place (textinput.h);
+//   the environment or in a file; once the input has ended, or the X11 keeper takes the
+//   clipboard over, the keeper puts /dev/null in the input's place (textinput.h); the Wayland
+//   keeper reads on while the program runs, as the program's offer may go and come back;
 // - the X11 keeper takes one argument, the window through which the program owns the clipboard,
 //   in decimal; the Wayland keeper takes `beside`, and tells the program's offers by OwnType;
 // - under Xwayland the X11 keeper starts the Wayland keeper from its own folder once the

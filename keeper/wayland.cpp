@@ -6,10 +6,13 @@
 // keeper then waits beside the editor, asleep in `poll` on its input and its connection, and
 // reads each text the editor copies after; the editor's offers carry a type of its own. When the
 // selection goes from the editor's offer to none, the editor's ownership has ended with nobody
-// else's copy: the keeper makes its own source the seat's selection, serves the text last sent
-// until another client sets the selection or the compositor goes away, and then ends. Another
-// client's offer after the editor's ends the keeper at once, as does the editor's end before any
-// offer of its was the selection. Started without an argument (by the X11 keeper under
+// else's copy: the keeper makes its own source the seat's selection and serves the text last sent
+// until another client sets the selection or the compositor goes away, and then ends. The
+// editor's offer also goes while the editor runs on (it lets go of it as it makes the next, which
+// KWin refuses while the keys come back from a closing menu): the keeper then holds the text
+// meanwhile, and as the editor offers it again, steps aside and waits beside it as before.
+// Another client's offer after the editor's ends the keeper at once, as does the editor's end
+// before any offer of its was the selection. Started without an argument (by the X11 keeper under
 // Xwayland), it takes the selection at once. A compositor that offers no data-control (mutter
 // keeps the clipboard of an ended client itself) leaves it nothing to do: it ends at once. Once
 // its text is the selection, it writes one byte to its output, for the X11 keeper that starts it
@@ -60,22 +63,26 @@ constexpr std::size_t MaxPastes = 32;
 constexpr std::array<const char *, 5> MimeTypes{"text/plain;charset=utf-8", "text/plain",
                                                 "UTF8_STRING", "STRING", "TEXT"};
 
-// A paste under way: the paster's descriptor and the part of the text that has not gone in yet.
+// A paste under way: the paster's descriptor and the part of the text that has not gone in yet,
+// which a text served later leaves in place.
 struct Paste {
     int fd;
-    std::string_view rest;
+    std::shared_ptr<const std::string> text;
+    std::size_t written;
     Clock::time_point deadline;
 };
 
 // The text, the pastes under way and the compositor's objects that the keeper uses; they go
 // before the connection does.
 struct Keeper {
-    std::string text;
-    std::string latin1;
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const std::string> latin1;
     std::vector<Paste> pastes;
     wl_seat *seat = nullptr;
     zwlr_data_control_manager_v1 *manager = nullptr;
     bool done = false;
+    // The editor runs: its input has not ended.
+    bool beside = false;
     // Beside the editor: the selection is the editor's own offer.
     bool editors = false;
     // Beside the editor: its offer has gone, and no other client's took its place.
@@ -120,10 +127,11 @@ constexpr wl_registry_listener RegistryListener{global, globalRemove};
 // of it written, or the paster gone.
 bool progress(Paste &paste)
 {
-    while (!paste.rest.empty()) {
-        const ssize_t written = ::write(paste.fd, paste.rest.data(), paste.rest.size());
+    while (paste.written < paste.text->size()) {
+        const ssize_t written = ::write(paste.fd, paste.text->data() + paste.written,
+                                        paste.text->size() - paste.written);
         if (written > 0) {
-            paste.rest.remove_prefix(static_cast<std::size_t>(written));
+            paste.written += static_cast<std::size_t>(written);
             paste.deadline = Clock::now() + PasteTimeout;
         } else if (written < 0 && errno == EAGAIN) {
             return true;
@@ -142,7 +150,7 @@ void send(void *data, zwlr_data_control_source_v1 *, const char *mimeType, std::
         ::close(fd);
         return;
     }
-    Paste paste{fd, std::string_view(mimeType) == "STRING" ? keeper->latin1 : keeper->text,
+    Paste paste{fd, std::string_view(mimeType) == "STRING" ? keeper->latin1 : keeper->text, 0,
                 Clock::now() + PasteTimeout};
     if (!progress(paste)) {
         ::close(fd);
@@ -155,9 +163,16 @@ void send(void *data, zwlr_data_control_source_v1 *, const char *mimeType, std::
     keeper->pastes.push_back(paste);
 }
 
+// Another client's selection has replaced the keeper's. Beside an editor that runs, it may be the
+// editor's offer made again: the keeper waits beside the editor once more, as for any offer of
+// the editor's, and the selection that follows tells whose it is.
 void cancelled(void *data, zwlr_data_control_source_v1 *)
 {
-    static_cast<Keeper *>(data)->done = true;
+    auto *keeper = static_cast<Keeper *>(data);
+    keeper->serving = false;
+    keeper->editors = keeper->beside;
+    keeper->left = false;
+    keeper->done = !keeper->beside;
 }
 
 constexpr zwlr_data_control_source_v1_listener SourceListener{send, cancelled};
@@ -190,9 +205,10 @@ void selection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offe
         zwlr_data_control_offer_v1_destroy(offer);
     if (keeper->serving)
         return;
-    if (editors)
+    if (editors) {
         keeper->editors = true;
-    else if (keeper->editors && !offer)
+        keeper->left = false;
+    } else if (keeper->editors && !offer)
         keeper->left = true;
     else if (keeper->editors)
         keeper->done = true;
@@ -242,9 +258,10 @@ void servePastes(Keeper &keeper, const pollfd *ready)
     keeper.pastes.resize(kept);
 }
 
-// Waits for the compositor's next events or for room in a paster's descriptor, whichever comes
-// first, and handles what came; false when the connection broke.
-bool serve(wl_display *display, Keeper &keeper)
+// Waits for the compositor's next events, for the editor's next text or the end of its input, or
+// for room in a paster's descriptor, whichever comes first, and handles what came; false when the
+// connection broke or the input failed.
+bool serve(wl_display *display, Keeper &keeper, TextInput &input)
 {
     while (wl_display_prepare_read(display) != 0) {
         if (wl_display_dispatch_pending(display) < 0)
@@ -256,8 +273,10 @@ bool serve(wl_display *display, Keeper &keeper)
         wl_display_cancel_read(display);
         return false;
     }
+    // An input that has ended stands there as -1, which poll passes over.
     std::vector<pollfd> waits{
-        {wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0}};
+        {wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+        {input.descriptor(), POLLIN, 0}};
     Clock::time_point next = Clock::time_point::max();
     for (const Paste &paste : keeper.pastes) {
         waits.push_back({paste.fd, POLLOUT, 0});
@@ -273,41 +292,29 @@ bool serve(wl_display *display, Keeper &keeper)
         return false;
     }
     // The pastes first: the events may start new ones, which the poll did not see.
-    servePastes(keeper, waits.data() + 1);
+    servePastes(keeper, waits.data() + 2);
     if (waits[0].revents & (POLLIN | POLLERR | POLLHUP)) {
         if (wl_display_read_events(display) < 0)
             return false;
     } else {
         wl_display_cancel_read(display);
     }
+    if (!input.read())
+        return false;
+    keeper.beside = input.descriptor() >= 0;
     return wl_display_dispatch_pending(display) >= 0;
 }
 
 // Waits beside the editor until its offer has gone without another client's taking its place
-// (true), or another client copied or the compositor went away (false), asleep in `poll` on the
-// connection and the input, from which it reads the texts that replace the one kept as they come.
+// (true), or another client copied or the compositor went away (false), reading the texts that
+// replace the one kept as they come.
 bool waitForEditorToGo(wl_display *display, Keeper &keeper, TextInput &input)
 {
     while (!keeper.done && !keeper.left) {
         // The editor ended without its offer ever becoming the selection: it owned nothing.
-        if (!input.read() || (input.descriptor() < 0 && !keeper.editors))
+        if (!keeper.beside && !keeper.editors)
             return false;
-        while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0)
-                return false;
-        }
-        wl_display_flush(display);
-        std::array<pollfd, 2> ready{
-            {{wl_display_get_fd(display), POLLIN, 0}, {input.descriptor(), POLLIN, 0}}};
-        if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) {
-            wl_display_cancel_read(display);
-            return false;
-        }
-        if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-            wl_display_cancel_read(display);
-        else if (wl_display_read_events(display) < 0)
-            return false;
-        if (wl_display_dispatch_pending(display) < 0)
+        if (!serve(display, keeper, input))
             return false;
     }
     return keeper.left;
@@ -346,38 +353,48 @@ int main(int argc, char **argv)
     zwlr_data_control_device_v1 *device =
         zwlr_data_control_manager_v1_get_data_device(keeper.manager, keeper.seat);
     zwlr_data_control_device_v1_add_listener(device, &DeviceListener, &keeper);
-    // A clipboard manager (Klipper) may take the text over as the editor's offer goes: once the
-    // compositor has answered all that came before, its copy would have been announced.
-    if (beside && (!waitForEditorToGo(display, keeper, input) ||
-                   wl_display_roundtrip(display) < 0 || keeper.done)) {
-        zwlr_data_control_device_v1_destroy(device);
-        return EXIT_SUCCESS;
+    keeper.beside = input.descriptor() >= 0;
+    zwlr_data_control_source_v1 *source = nullptr;
+    bool told = false;
+    while (true) {
+        // A clipboard manager (Klipper) may take the text over as the editor's offer goes: once
+        // the compositor has answered all that came before, its copy would have been announced,
+        // as would the editor's offer made again meanwhile.
+        if (beside && (!waitForEditorToGo(display, keeper, input) ||
+                       wl_display_roundtrip(display) < 0 || keeper.done))
+            break;
+        if (beside && !keeper.left)
+            continue;
+        // The text sent last: the editor sends each before its offer, so that the text of the
+        // offer that went is there to read.
+        if (!input.read() || !input.text())
+            return EXIT_FAILURE;
+        keeper.text = std::make_shared<const std::string>(*input.text());
+        keeper.latin1 = std::make_shared<const std::string>(latin1(*keeper.text));
+        keeper.serving = true;
+        if (source)
+            zwlr_data_control_source_v1_destroy(source);
+        source = zwlr_data_control_manager_v1_create_data_source(keeper.manager);
+        zwlr_data_control_source_v1_add_listener(source, &SourceListener, &keeper);
+        for (const char *type : MimeTypes)
+            zwlr_data_control_source_v1_offer(source, type);
+        zwlr_data_control_device_v1_set_selection(device, source);
+        if (wl_display_roundtrip(display) < 0)
+            return EXIT_FAILURE;
+        if (!keeper.done && !told) {
+            tellHeld();
+            told = true;
+        }
+        // Ends once the source is replaced or the device is gone, and when the connection breaks
+        // because the compositor went away; beside the editor that runs, its offer made again
+        // replaces the source, and the keeper waits beside it once more.
+        while (!keeper.done && keeper.serving && serve(display, keeper, input)) {
+        }
+        if (keeper.done || keeper.serving)
+            break;
     }
-    // The editor has gone: whatever it sent is there to read, and nothing more comes.
-    if (!input.read())
-        return EXIT_FAILURE;
-    input.end();
-    if (!input.text())
-        return EXIT_FAILURE;
-    keeper.latin1 = latin1(*input.text());
-    keeper.text = *input.text();
-    keeper.serving = true;
-    zwlr_data_control_source_v1 *source =
-        zwlr_data_control_manager_v1_create_data_source(keeper.manager);
-    zwlr_data_control_source_v1_add_listener(source, &SourceListener, &keeper);
-    for (const char *type : MimeTypes)
-        zwlr_data_control_source_v1_offer(source, type);
-    zwlr_data_control_device_v1_set_selection(device, source);
-    if (wl_display_roundtrip(display) < 0)
-        return EXIT_FAILURE;
-    if (!keeper.done)
-        tellHeld();
-
-    // Ends once the source is replaced or the device is gone, and when the connection breaks
-    // because the compositor went away.
-    while (!keeper.done && serve(display, keeper)) {
-    }
-    zwlr_data_control_source_v1_destroy(source);
+    if (source)
+        zwlr_data_control_source_v1_destroy(source);
     zwlr_data_control_device_v1_destroy(device);
     return EXIT_SUCCESS;
 }

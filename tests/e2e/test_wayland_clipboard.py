@@ -28,6 +28,7 @@ from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
 X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
+OWN_TYPE = "application/x-vivuradu-own"
 NOBODY = 65534
 
 
@@ -632,8 +633,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
                                 f"as {self.compositor.types()})")
         # KWin passes an X program's meta targets on as if they were types; they carry no text.
         # The program marks its own offers with a type of its own, which carries nothing.
-        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
-                                  "application/x-vivuradu-own"}
+        offered = set(offered) - {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", OWN_TYPE}
         self.assertEqual(sorted(offered - set(self.compositor.types())), [],
                          "types offered while the program ran but no longer")
         for mime_type in offered:
@@ -900,6 +900,36 @@ class KeeperAlone(unittest.TestCase):
         self.assertEqual(compositor.paste(), "für alle".encode(), compositor.paste_trouble)
         self.assertLess(len(os.listdir(f"/proc/{keeper.pid}/fd")), 50,
                         "descriptors the keeper holds")
+        compositor.copy_elsewhere("von woanders")
+        self.assertEqual(keeper.wait(15), 0)
+
+    def test_steps_aside_while_the_program_offers_again(self):
+        """The program's offer goes while the program runs on (the program lets go of it as it
+        makes its next offer, which KWin may refuse) and comes back: the keeper holds the text
+        meanwhile, steps aside as the offer comes back, takes over the text sent last as it goes
+        again, and ends once another program copies. wl-copy with the program's own type stands
+        in for the program's offers; the test holds the keeper's input, as the program does."""
+        compositor = Sway(self)
+        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env, bufsize=0,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        self.addCleanup(keeper.stdin.close)
+        for text in ("erster", "zweiter"):
+            with self.subTest(text=text):
+                try:
+                    keeper.stdin.write(text.encode() + b"\0")
+                except BrokenPipeError:
+                    self.fail("the keeper let go of its input while the program runs")
+                offer = subprocess.Popen(["wl-copy", "--foreground", "--type", OWN_TYPE, "--",
+                                          "eigenes Angebot"], env=compositor.env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda offer=offer: offer.poll() is None and offer.kill())
+                wait_until(lambda: compositor.types() == [OWN_TYPE], what="the program's offer")
+                offer.terminate()
+                offer.wait(15)
+                wait_until(lambda: compositor.paste() == text.encode(),
+                           what=lambda: f"the kept text (the clipboard holds "
+                                        f"{compositor.paste()!r})")
         compositor.copy_elsewhere("von woanders")
         self.assertEqual(keeper.wait(15), 0)
 
