@@ -21,6 +21,10 @@
 
 namespace {
 
+// How long a copy waits at most for a Wayland keeper it has just started to watch the clipboard;
+// it takes a few milliseconds.
+constexpr int WatchingTime = 1000;
+
 // In the program's libexec folder, found from the program's own folder (Qt reads it from
 // /proc/self/exe, links resolved) by the path between the two that the build computed; empty
 // when no keeper is there.
@@ -92,35 +96,45 @@ void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
         data->setData(QLatin1StringView(KeeperProtocol::OwnType), {});
     // Sent before the clipboard changes hands: killed in between, the program leaves the keeper
     // the new text, and never the one before to take over a clipboard that held the new one.
-    const bool sent = send(text);
-    set(data);
-    if (sent)
+    if (send(text)) {
+        set(data);
         return;
-    // The keeper before has ended, as another program set the clipboard.
+    }
+    // None was started yet, or the keeper before has ended, as another program set the clipboard.
     keeper.stop();
     const QString program = keeperProgram(
         kind == ClipboardKeeper::X11 ? KeeperProtocol::X11Keeper : KeeperProtocol::WaylandKeeper);
-    std::vector<std::string> arguments{"beside"};
-    if (kind == ClipboardKeeper::X11) {
-        const xcb_window_t window = clipboardWindow();
-        if (window == XCB_WINDOW_NONE)
-            return;
-        arguments = {std::to_string(window)};
-        // A copy made another way (from the name field of a file dialog) replaces the text kept
-        // as well: the X11 keeper sees the program set the clipboard again, not what it set.
-        static const QMetaObject::Connection others = QObject::connect(
-            QGuiApplication::clipboard(), &QClipboard::dataChanged, qGuiApp, [send] {
-                const QClipboard *clipboard = QGuiApplication::clipboard();
-                if (clipboard->ownsClipboard()) {
-                    const std::string now = clipboard->text().toStdString();
-                    if (now != kept)
-                        send(now);
-                }
-            });
-    }
-    if (program.isEmpty())
+    const auto start = [&program, &text](const std::vector<std::string> &arguments) {
+        keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
+        if (keeper.input >= 0)
+            kept = text;
+    };
+    if (kind == ClipboardKeeper::Wayland) {
+        // The Wayland keeper tells the program's offer from another program's copy by what comes
+        // after the clipboard as it found it: it watches before the offer is made.
+        if (!program.isEmpty()) {
+            start({"beside"});
+            if (keeper.input >= 0)
+                waitUntilWatching(keeper.input, WatchingTime);
+        }
+        set(data);
         return;
-    keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
-    if (keeper.input >= 0)
-        kept = text;
+    }
+    set(data);
+    const xcb_window_t window = clipboardWindow();
+    if (window == XCB_WINDOW_NONE)
+        return;
+    // A copy made another way (from the name field of a file dialog) replaces the text kept as
+    // well: the X11 keeper sees the program set the clipboard again, not what it set.
+    static const QMetaObject::Connection others =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qGuiApp, [send] {
+            const QClipboard *clipboard = QGuiApplication::clipboard();
+            if (clipboard->ownsClipboard()) {
+                const std::string now = clipboard->text().toStdString();
+                if (now != kept)
+                    send(now);
+            }
+        });
+    if (!program.isEmpty())
+        start({std::to_string(window)});
 }

@@ -15,7 +15,9 @@
 //   clipboard over, the keeper puts /dev/null in the input's place (textinput.h); the Wayland
 //   keeper reads on while the program runs, as the program's offer may go and come back;
 // - the X11 keeper takes one argument, the window through which the program owns the clipboard,
-//   in decimal; the Wayland keeper takes `beside`, and tells the program's offers by OwnType;
+//   in decimal; the Wayland keeper takes `beside`, and tells the program's offers by OwnType:
+//   once it has seen the selection as it stands, it writes one byte back on its input, and the
+//   program, which waits for that (a moment, bounded), makes its first offer only then;
 // - under Xwayland the X11 keeper starts the Wayland keeper from its own folder once the
 //   program's ownership has ended, without an argument: the text then comes alone, ended by the
 //   end of the input, and the Wayland keeper takes the clipboard at once; its output is a pipe,

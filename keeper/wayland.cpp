@@ -41,6 +41,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -354,6 +355,14 @@ int main(int argc, char **argv)
         zwlr_data_control_manager_v1_get_data_device(keeper.manager, keeper.seat);
     zwlr_data_control_device_v1_add_listener(device, &DeviceListener, &keeper);
     keeper.beside = input.descriptor() >= 0;
+    // Once the selection as it stands has come, the program is told that the keeper watches: it
+    // makes its offer only then, so that everything the keeper sees after is newer.
+    if (beside) {
+        if (wl_display_roundtrip(display) < 0)
+            return EXIT_FAILURE;
+        const char watching = '\n';
+        ::send(STDIN_FILENO, &watching, 1, MSG_NOSIGNAL);
+    }
     zwlr_data_control_source_v1 *source = nullptr;
     bool told = false;
     while (true) {
