@@ -85,9 +85,14 @@ private:
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
         disconnect(clipboard, nullptr, this, nullptr);
-        again = copyOf(*data);
         changesWhileOwned = 0;
-        clipboard->setMimeData(data.release());
+        // The keeper beside the program gets the text first, and on a first copy it is started
+        // only now that the window has the keys: started while they come back from a menu, on a
+        // slow machine, it could leave KWin giving them to nobody.
+        keepClipboard(data.release(), [this, clipboard](QMimeData *kept) {
+            again = copyOf(*kept);
+            clipboard->setMimeData(kept);
+        });
         // Connected after the offer, so that Qt's report of the offer itself does not call it.
         connect(clipboard, &QClipboard::dataChanged, this, &WaitingClipboard::changed);
         answer.start();
@@ -153,5 +158,5 @@ void setClipboardFromWindow(QWidget *widget, QMimeData *data)
                       [](QMimeData *kept) { QGuiApplication::clipboard()->setMimeData(kept); });
         return;
     }
-    keepClipboard(data, [window](QMimeData *kept) { new WaitingClipboard(window, kept); });
+    new WaitingClipboard(window, data);
 }
