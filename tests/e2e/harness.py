@@ -560,13 +560,10 @@ def processes_of(executable, environment_entry):
     (such as "DISPLAY=:5" or "WAYLAND_DISPLAY=/run/x/wayland-1"); processes that have ended but
     are not yet reaped do not count."""
     found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
+    for pid in marked_processes(environment_entry):
         try:
-            if os.readlink(f"/proc/{pid}/exe") != executable:
-                continue
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if environment_entry.encode() in environ.read().split(b"\0"):
-                    found.append(int(pid))
+            if os.readlink(f"/proc/{pid}/exe") == executable:
+                found.append(pid)
         except OSError:
             continue
     return found
@@ -594,6 +591,7 @@ def start_xfsettingsd(test, desktop):
                    what="xfsettingsd to own CLIPBOARD_MANAGER")
     finally:
         connection.close()
+
 
 def marked_processes(entry):
     """The pids of the running processes, this one aside, whose environment holds the entry
