@@ -110,8 +110,13 @@ class Compositor:
 
     def stop(self):
         """Ends the whole session: the compositor, its bus and its Xwayland, and the processes
-        that left its session (the client KWin starts). A compositor that hangs on its way out
-        (sway waiting for Xwayland) is killed."""
+        that left its session (the client KWin starts)."""
+        self.end_session()
+        end_marked_processes(f"{DESKTOP_MARK}={self.home}")
+
+    def end_session(self):
+        """Ends the compositor with its bus and its Xwayland, and leaves its clients to notice.
+        A compositor that hangs on its way out (sway waiting for Xwayland) is killed."""
         def group_alive():
             self.process.poll()
             try:
@@ -126,7 +131,6 @@ class Compositor:
             except AssertionError:
                 os.killpg(self.process.pid, 9)
         self.process.wait()
-        end_marked_processes(f"{DESKTOP_MARK}={self.home}")
 
     def environment(self):
         return {}
@@ -942,7 +946,7 @@ class KeeperAlone(unittest.TestCase):
         keeper.stdin.close()
         wait_until(lambda: compositor.paste() == "bis der Server geht".encode(),
                    what="the kept text")
-        compositor.stop()
+        compositor.end_session()
         self.assertEqual(keeper.wait(15), 0)
 
 
