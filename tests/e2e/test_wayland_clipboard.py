@@ -879,6 +879,16 @@ class OnMutter(WaylandClipboardTestCase):
 class KeeperAlone(unittest.TestCase):
     """The Wayland keeper started by the test, as the program starts it."""
 
+    def keeper_holding(self, compositor, text):
+        """The keeper, sent the text and its input closed, once the clipboard holds the text."""
+        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        keeper.stdin.write(text.encode())
+        keeper.stdin.close()
+        wait_until(lambda: compositor.paste() == text.encode(), what="the kept text")
+        return keeper
+
     def test_ends_at_once_without_data_control(self):
         compositor = Mutter(self)
         keeper = subprocess.run([WAYLAND_KEEPER], env=compositor.env,
@@ -891,12 +901,7 @@ class KeeperAlone(unittest.TestCase):
         a normal paste still gets the text at once, and the keeper ends as soon as another
         program copies, holding no more than a few of those pipes meanwhile."""
         compositor = Sway(self)
-        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.DEVNULL)
-        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
-        keeper.stdin.write("für alle".encode())
-        keeper.stdin.close()
-        wait_until(lambda: compositor.paste() == "für alle".encode(), what="the kept text")
+        keeper = self.keeper_holding(compositor, "für alle")
         stalled = StalledPaster(compositor.env["WAYLAND_DISPLAY"])
         self.addCleanup(stalled.close)
         stalled.ask(100)
@@ -939,13 +944,7 @@ class KeeperAlone(unittest.TestCase):
 
     def test_ends_with_the_compositor(self):
         compositor = Sway(self)
-        keeper = subprocess.Popen([WAYLAND_KEEPER], env=compositor.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.DEVNULL)
-        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
-        keeper.stdin.write("bis der Server geht".encode())
-        keeper.stdin.close()
-        wait_until(lambda: compositor.paste() == "bis der Server geht".encode(),
-                   what="the kept text")
+        keeper = self.keeper_holding(compositor, "bis der Server geht")
         compositor.end_session()
         self.assertEqual(keeper.wait(15), 0)
 
