@@ -5,20 +5,22 @@
 // after. The keeper waits beside the editor, asleep in `poll` on its input and its display
 // connection, without owning the clipboard; the server tells it (XFixes) when the editor's window
 // or connection goes and when another program sets the clipboard. In the first case it takes the
-// CLIPBOARD selection with a window of its own and serves the text last sent in the formats the
-// editor offered, until another program takes the clipboard or the display goes away; in the
-// second it ends at once. A clipboard manager takes the text over as the editor's ownership ends
-// (the editor's toolkit hands it over on an orderly end, some managers keep every text as it is
-// set): the keeper gives it a moment to and ends when it did. Some owners of CLIPBOARD_MANAGER
-// (the X window manager of some Wayland compositors) keep nothing. Each answer goes into the
-// requestor's property in one request, which the text's bound (protocol.h) lets fit: the keeper
-// keeps no state for any requestor and never waits for one, so a requestor that never reads its
-// answer delays nobody.
+// CLIPBOARD selection at once with a window of its own and serves the text last sent in the
+// formats the editor offered, until another program takes the clipboard or the display goes
+// away; in the second it ends at once. A clipboard manager gets the text all the same: the
+// editor's toolkit hands it over on an orderly end, before the editor's ownership ends, and once
+// the keeper holds the clipboard it asks the owner of CLIPBOARD_MANAGER to save it (the ICCCM's
+// SAVE_TARGETS), as the toolkit does; a manager that does takes the clipboard over, and the
+// keeper ends. Some owners of CLIPBOARD_MANAGER (the X window manager of some Wayland
+// compositors) keep nothing: the keeper keeps the text meanwhile, and on. Each answer goes into
+// the requestor's property in one request, which the text's bound (protocol.h) lets fit: the
+// keeper keeps no state for any requestor and never waits for one, so a requestor that never
+// reads its answer delays nobody.
 //
 // Under Xwayland (the editor's environment names a Wayland display) the compositor's bridge
 // passes the Wayland clipboard on to X programs, but the X clipboard on to Wayland programs only
 // while its owner lives, and some compositors only from the active window. There the keeper,
-// once the editor's ownership has ended, starts the Wayland keeper, which keeps the text
+// once the editor's ownership has ended, starts the Wayland keeper at once, which keeps the text
 // for both; the keeper keeps it on the X side only where the Wayland keeper cannot. One step at a
 // time: the compositor's bridge never sees both keepers take the clipboard at once, in which case
 // each could take it from the other and leave it to nobody.
@@ -46,10 +48,6 @@
 
 namespace {
 
-// How long the keeper gives a clipboard manager to take the text over once the editor's
-// ownership has ended: a manager that does takes it at once.
-constexpr std::chrono::milliseconds ManagerTakeOver{500};
-
 // How long the keeper waits for the Wayland keeper to tell whether it holds the clipboard.
 constexpr std::chrono::seconds WaylandKeeperWait{10};
 
@@ -65,8 +63,8 @@ template <typename T> Reply<T> reply(T *pointer)
 }
 
 struct Atoms {
-    xcb_atom_t clipboard, manager, targets, timestamp, multiple, atomPair, utf8, string, text,
-        textPlain, textPlainUtf8;
+    xcb_atom_t clipboard, manager, saveTargets, saved, targets, timestamp, multiple, atomPair, utf8,
+        string, text, textPlain, textPlainUtf8;
 };
 
 xcb_atom_t intern(xcb_connection_t *connection, std::string_view name)
@@ -226,15 +224,11 @@ const xcb_query_extension_reply_t *watchClipboard(xcb_connection_t *connection,
     return xfixes;
 }
 
-// Waits until the clipboard's owner `owner` lets go of it, for at most `bound` where one is
-// given, reading the texts that replace the one kept as they come. An owner that sets the
-// clipboard again keeps it; the owner None stands for none at all.
-std::optional<Clipboard> waitForOwnerToGo(xcb_connection_t *connection, std::uint8_t xfixesEvent,
-                                          xcb_window_t owner, TextInput &input,
-                                          std::optional<std::chrono::milliseconds> bound = {})
+// Waits until the clipboard's owner `owner` lets go of it, reading the texts that replace the one
+// kept as they come. An owner that sets the clipboard again keeps it.
+Clipboard waitForOwnerToGo(xcb_connection_t *connection, std::uint8_t xfixesEvent,
+                           xcb_window_t owner, TextInput &input)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + bound.value_or(std::chrono::milliseconds{});
     for (;;) {
         while (const auto event = reply(xcb_poll_for_event(connection))) {
             if (event->response_type != xfixesEvent)
@@ -250,19 +244,25 @@ std::optional<Clipboard> waitForOwnerToGo(xcb_connection_t *connection, std::uin
         }
         if (xcb_connection_has_error(connection) || !input.read())
             return Clipboard::Taken;
-        int timeout = -1;
-        if (bound) {
-            timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           deadline - std::chrono::steady_clock::now())
-                                           .count());
-            if (timeout <= 0)
-                return std::nullopt;
-        }
         std::array<pollfd, 2> ready{
             {{xcb_get_file_descriptor(connection), POLLIN, 0}, {input.descriptor(), POLLIN, 0}}};
-        if (::poll(ready.data(), ready.size(), timeout) < 0 && errno != EINTR)
+        if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR)
             return Clipboard::Taken;
     }
+}
+
+// Asks the clipboard manager, where one runs, to save the clipboard that `window` now owns, as the
+// ICCCM says: it fetches the text from the keeper and takes the clipboard over. Its answer tells
+// the keeper nothing it needs: a manager that keeps nothing never takes the clipboard.
+void askManagerToSave(xcb_connection_t *connection, const Atoms &atoms, xcb_window_t window,
+                      xcb_timestamp_t since)
+{
+    if (selectionOwner(connection, atoms.manager) == XCB_WINDOW_NONE)
+        return;
+    // No list of targets in the property: the manager saves every target offered.
+    xcb_delete_property(connection, window, atoms.saved);
+    xcb_convert_selection(connection, window, atoms.manager, atoms.saveTargets, atoms.saved, since);
+    xcb_flush(connection);
 }
 
 // Starts the Wayland keeper with the text and waits for it to tell that it holds the Wayland
@@ -307,6 +307,8 @@ int main(int argc, char **argv)
 
     const Atoms atoms{intern(connection, "CLIPBOARD"),
                       intern(connection, "CLIPBOARD_MANAGER"),
+                      intern(connection, "SAVE_TARGETS"),
+                      intern(connection, "VIVURADU_SAVED"),
                       intern(connection, "TARGETS"),
                       intern(connection, "TIMESTAMP"),
                       intern(connection, "MULTIPLE"),
@@ -321,6 +323,13 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     const auto xfixesEvent =
         static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    // The window is made before the wait, so that the take-over costs one round trip.
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &events);
     // Asked after the watch began: a change since then is told by an event.
     const xcb_window_t owner = selectionOwner(connection, atoms.clipboard);
     if (owner != program && owner != XCB_WINDOW_NONE)
@@ -335,34 +344,22 @@ int main(int argc, char **argv)
     if (!input.text())
         return EXIT_FAILURE;
     std::optional<std::string> text = input.text();
-    // A clipboard manager takes the text over as the editor's owner goes: the editor's toolkit
-    // hands it over on an orderly end, and some managers keep each text as it is set. Some owners
-    // of CLIPBOARD_MANAGER (the X window manager of some Wayland compositors) keep nothing.
-    if (selectionOwner(connection, atoms.manager) != XCB_WINDOW_NONE &&
-        waitForOwnerToGo(connection, xfixesEvent, XCB_WINDOW_NONE, input, ManagerTakeOver) ==
-            Clipboard::Taken)
-        return EXIT_SUCCESS;
 
-    const bool xwayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_window_t window = xcb_generate_id(connection);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                      &events);
     const xcb_timestamp_t since = serverTime(connection, window);
     // Any owner now set the clipboard after the editor's ended, a clipboard manager among them.
     if (selectionOwner(connection, atoms.clipboard) != XCB_WINDOW_NONE)
         return EXIT_SUCCESS;
-    if (xwayland && waylandKeeperHolds(*text))
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && waylandKeeperHolds(*text))
         return EXIT_SUCCESS;
     // Should another program have set the clipboard meanwhile, the server keeps its newer choice.
     xcb_set_selection_owner(connection, window, atoms.clipboard, since);
     if (selectionOwner(connection, atoms.clipboard) != window)
         return EXIT_FAILURE;
+    askManagerToSave(connection, atoms, window, since);
 
     const Keeper keeper(connection, atoms, std::move(*text), since);
-    // Ends on losing the clipboard, and when the connection breaks because the display went away.
+    // Ends on losing the clipboard, a clipboard manager that saved it taking it over among the
+    // ways, and when the connection breaks because the display went away.
     while (const auto event = reply(xcb_wait_for_event(connection))) {
         switch (event->response_type & 0x7F) {
         case XCB_SELECTION_CLEAR:
