@@ -1,6 +1,6 @@
 #include "desktop/clipboardowner.h"
 
-#include "core/platformname.h"
+#include "keeper/platformname.h"
 #include "keeper/clipboardkeeper.h"
 
 #include <QClipboard>

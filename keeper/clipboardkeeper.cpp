@@ -1,6 +1,6 @@
 #include "keeper/clipboardkeeper.h"
 
-#include "core/platformname.h"
+#include "keeper/platformname.h"
 #include "keeper/detached.h"
 #include "keeper/protocol.h"
 

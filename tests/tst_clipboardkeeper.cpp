@@ -1,4 +1,4 @@
-#include "core/platformname.h"
+#include "keeper/platformname.h"
 #include "keeper/clipboardkeeper.h"
 #include "keeper/detached.h"
 #include "keeper/textinput.h"

@@ -3,9 +3,9 @@
 // happens and the outer handler goes on, a modal dialog reports its own errors while it runs, and
 // an exception that escapes an event is caught by the application object before it unwinds through
 // Qt.
-#include "core/exceptions.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/errorbox.h"
+#include "message/exceptions.h"
+#include "handlers/dispatch.h"
+#include "handlers/errorbox.h"
 #include "testmain.h"
 
 #include <QDialog>

@@ -1,13 +1,13 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "desktop/look.h"
-#include "desktop/placement.h"
-#include "dispatch/dispatch.h"
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "mainwindow/messageedit.h"
+#include "look/picturebutton.h"
+#include "look/look.h"
+#include "placement/placement.h"
+#include "handlers/dispatch.h"
+#include "mainwindow/mainwindow.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,8 +1,8 @@
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/errorbox.h"
-#include "editor/mainwindow.h"
+#include "mainwindow/messageedit.h"
+#include "look/picturebutton.h"
+#include "handlers/dispatch.h"
+#include "handlers/errorbox.h"
+#include "mainwindow/mainwindow.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

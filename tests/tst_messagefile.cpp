@@ -1,7 +1,7 @@
-#include "core/codepage.h"
-#include "core/exceptions.h"
-#include "core/fileerror.h"
-#include "core/messagefile.h"
+#include "message/codepage.h"
+#include "message/exceptions.h"
+#include "message/fileerror.h"
+#include "message/messagefile.h"
 #include "filetesting.h"
 
 #include <QFileInfo>

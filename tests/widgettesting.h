@@ -3,12 +3,12 @@
 #pragma once
 
 #include "app/windows.h"
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "dispatch/dispatch.h"
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "mainwindow/messageedit.h"
+#include "look/picturebutton.h"
+#include "handlers/dispatch.h"
+#include "mainwindow/mainwindow.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>
