@@ -2,15 +2,6 @@
 
 #include "handlers/errorbox.h"
 
-#include <QDialog>
-
-namespace {
-
-// The tests' replacement for QDialog::exec(); empty in the program.
-Dispatch::ModalRunner modalRunner;
-
-} // namespace
-
 namespace Dispatch {
 
 void runHandler(void (*call)(void *), void *context)
@@ -20,16 +11,6 @@ void runHandler(void (*call)(void *), void *context)
     } catch (...) {
         showErrorBox(std::current_exception());
     }
-}
-
-int execModal(QDialog &dialog)
-{
-    return modalRunner ? modalRunner(dialog) : dialog.exec();
-}
-
-void setModalRunner(ModalRunner runner)
-{
-    modalRunner = std::move(runner);
 }
 
 } // namespace Dispatch

@@ -3,15 +3,9 @@
 // caught right there and shown in the error box, and the program goes on. A handler that runs
 // inside another handler's call into Qt (the editor's change event while a command sets the
 // text) reports its own error where it happens; the outer handler is not told.
-//
-// Every modal dialog runs through execModal(), the seam that tests replace so that no test ever
-// waits on a real dialog.
 #pragma once
 
-#include <functional>
 #include <type_traits>
-
-class QDialog;
 
 namespace Dispatch {
 
@@ -26,13 +20,6 @@ template <typename Handler> void run(Handler &&handler)
     runHandler([](void *callable) { (*static_cast<Callable *>(callable))(); },
                const_cast<void *>(static_cast<const void *>(&handler)));
 }
-
-// Shows a dialog modally and returns its result.
-int execModal(QDialog &dialog);
-
-// Replaces how execModal() shows a dialog; an empty function restores the real exec().
-using ModalRunner = std::function<int(QDialog &)>;
-void setModalRunner(ModalRunner runner);
 
 } // namespace Dispatch
 

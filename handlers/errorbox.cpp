@@ -1,7 +1,7 @@
 #include "handlers/errorbox.h"
 
+#include "handlers/modal.h"
 #include "message/exceptions.h"
-#include "handlers/dispatch.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ constexpr char16_t FullStop = u'.';
 void showBox(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    Dispatch::execModal(box);
+    Modal::exec(box);
 }
 
 struct Kind {

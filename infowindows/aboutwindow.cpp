@@ -1,10 +1,10 @@
 #include "infowindows/aboutwindow.h"
 
-#include "look/picturebutton.h"
-#include "look/look.h"
-#include "placement/placement.h"
 #include "handlers/dispatch.h"
 #include "infowindows/windowparts.h"
+#include "look/look.h"
+#include "look/picturebutton.h"
+#include "placement/placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "infowindows/helpwindow.h"
 
-#include "look/picturebutton.h"
-#include "look/look.h"
-#include "placement/placement.h"
 #include "handlers/dispatch.h"
 #include "infowindows/windowparts.h"
+#include "look/look.h"
+#include "look/picturebutton.h"
+#include "placement/placement.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "infowindows/windowparts.h"
 
-#include "look/picturebutton.h"
 #include "infowindows/textsizedlabel.h"
+#include "look/picturebutton.h"
 
 QLabel *textLabel(QWidget *parent, const char *name, const QPoint &topLeft, int height,
                   const QFont &font, const QString &text)

@@ -1,7 +1,7 @@
 #include "mainwindow/filedialog.h"
 
+#include "handlers/modal.h"
 #include "message/filename.h"
-#include "handlers/dispatch.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -77,7 +77,7 @@ public:
                                      .arg(QFileInfo(name).fileName()),
                                  QMessageBox::Yes | QMessageBox::No, this);
             question.setDefaultButton(QMessageBox::No);
-            if (Dispatch::execModal(question) != QMessageBox::Yes)
+            if (Modal::exec(question) != QMessageBox::Yes)
                 return;
         }
         QDialog::accept();
@@ -93,7 +93,7 @@ private:
     void warn(const QString &text)
     {
         QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-        Dispatch::execModal(box);
+        Modal::exec(box);
     }
 };
 
@@ -112,7 +112,7 @@ bool FileCommandDialog::Execute(QWidget *parent)
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
 
-    if (Dispatch::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Modal::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();
     // With the details hidden, the dialog names the chosen filter as it shows it.

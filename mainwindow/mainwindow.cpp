@@ -1,18 +1,19 @@
 #include "mainwindow/mainwindow.h"
 
+#include "handlers/dispatch.h"
+#include "handlers/errorbox.h"
+#include "handlers/modal.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
 #include "look/hint.h"
-#include "mainwindow/messageedit.h"
+#include "look/look.h"
 #include "look/picturebutton.h"
+#include "mainwindow/messageedit.h"
 #include "mainwindow/toolbarstrip.h"
 #include "message/codepage.h"
 #include "message/exceptions.h"
 #include "message/messagefile.h"
-#include "look/look.h"
 #include "placement/placement.h"
-#include "handlers/dispatch.h"
-#include "handlers/errorbox.h"
-#include "infowindows/aboutwindow.h"
-#include "infowindows/helpwindow.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -270,7 +271,7 @@ void MainWindow::showAbout()
     // The help window stays a window of its own, free to stand behind this one.
     aboutWindow->winId();
     aboutWindow->windowHandle()->setTransientParent(windowHandle());
-    Dispatch::execModal(*aboutWindow);
+    Modal::exec(*aboutWindow);
     // The command came from the main window; it takes the input again.
     activateWindow();
 }

@@ -1,7 +1,7 @@
 #include "mainwindow/messageedit.h"
 
-#include "message/codepage.h"
 #include "desktop/clipboardowner.h"
+#include "message/codepage.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

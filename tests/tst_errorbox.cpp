@@ -1,5 +1,5 @@
-#include "message/exceptions.h"
 #include "handlers/errorbox.h"
+#include "message/exceptions.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "mainwindow/messageedit.h"
-#include "look/picturebutton.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
+#include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,8 +1,8 @@
+#include "filetesting.h"
 #include "message/codepage.h"
 #include "message/exceptions.h"
 #include "message/fileerror.h"
 #include "message/messagefile.h"
-#include "filetesting.h"
 
 #include <QFileInfo>
 #include <QMap>
