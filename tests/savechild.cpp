@@ -2,8 +2,8 @@
 // savechild [--no-unnamed-files] PATH TEXT saves TEXT to PATH; the exit status is the error
 // number, 0 when saved. With --no-unnamed-files the kernel answers every request for an unnamed
 // file with EOPNOTSUPP, as on a file system that has none.
-#include "core/exceptions.h"
-#include "core/messagefile.h"
+#include "message/exceptions.h"
+#include "message/messagefile.h"
 
 #include <QFile>
 

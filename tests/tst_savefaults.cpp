@@ -1,9 +1,9 @@
 // Saves in a child process into which strace injects a failing call (savechild), at each of its
 // calls in turn, or which is killed at random moments (forked) or at each of its calls: the old
-// file stays whole or the new one is whole, as the README says for each path and each moment, and
-// no other file is left behind but a named replacement of a save killed before its rename.
-#include "core/messagefile.h"
+// file stays whole or the new one is whole, as docs/design.md says for each path and each moment,
+// and no other file is left behind but a named replacement of a save killed before its rename.
 #include "filetesting.h"
+#include "message/messagefile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -179,10 +179,10 @@ QStringList entriesAfter(SavePath savePath)
 }
 
 // Where in a save's calls lies its point of no return, after which a failure leaves the new text
-// (the README tells it path by path): the link that names a new file, the rename over the old one,
-// the cut of a file longer than the old bytes kept. calls.size() where there is none: a new file
-// made under its name is removed on any failure, and a short file written in place gets its old
-// bytes back.
+// (docs/design.md tells it path by path): the link that names a new file, the rename over the old
+// one, the cut of a file longer than the old bytes kept. calls.size() where there is none: a new
+// file made under its name is removed on any failure, and a short file written in place gets its
+// old bytes back.
 qsizetype pointOfNoReturn(const QList<Call> &calls, SavePath savePath, int oldLength,
                           bool noUnnamedFiles)
 {
