@@ -2,14 +2,16 @@
 """Hand-over benchmark: how long the copied text is missing from the clipboard after the end.
 
 The editor copies a text with Kopieren from its keyboard menu and is ended, with B&eenden or
-with SIGKILL; the time runs from the moment its process has ended (the benchmark blocks in
-waitpid) to the end of the first paste that gives the text, another program pasting again and
-again without a pause. The floor is one paste of a text that an owner holds: the time a paster
-takes by itself. Desktops: X11 (Xvfb under openbox, the end-to-end tests' desktop) without a
-clipboard manager and with the tests' one (tests/e2e/clipboard_manager.py), Xfce's xfwm4 with
-its settings daemon as the manager; sway and KWin headless (the Wayland tests' compositors),
-with the program on Wayland and as an X client on their Xwayland, where a Wayland program
-pastes (wl-paste) as the user's next window would.
+with SIGKILL; the time runs from the moment its process has ended (found within a millisecond)
+to the end of the first paste that gives the text, another program starting a paste every 5 ms
+while the earlier ones wait: a paste that reaches the clipboard in the moment of the end may go
+unanswered (KWin's bridge leaves one hanging after the kill of an X program), and each row says
+how many were still waiting when the text came. The floor is one paste of a text that an owner
+holds: the time a paster takes by itself. Desktops: X11 (Xvfb under openbox, the end-to-end
+tests' desktop) without a clipboard manager and with the tests' one
+(tests/e2e/clipboard_manager.py), Xfce's xfwm4 with its settings daemon as the manager; sway and
+KWin headless (the Wayland tests' compositors), with the program on Wayland and as an X client
+on their Xwayland, where a Wayland program pastes (wl-paste) as the user's next window would.
 
     /usr/bin/python3 bench/handover.py BUILD_DIR [ROUNDS]
 
@@ -30,45 +32,67 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = "Bis gleich"
 PASTE_BOUND = 2.0
+# A new paste starts this often while the earlier ones still wait, so that one that the end
+# leaves unanswered holds up no figure.
+STAGGER = 0.005
 WAIT = 30.0
+X_PASTE = ["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"]
+WAYLAND_PASTE = ["wl-paste", "--no-newline"]
+
+# For each row, the pastes that were still unanswered when a later one gave the text.
+unanswered = []
 
 
-# The pastes that got no answer within PASTE_BOUND and gave up, each counted in its row.
-gave_up = []
-
-
-def x_paste(env):
-    """The X clipboard's text, or None; a request that reaches an owner as it ends may go
-    unanswered, and the paste then gives up."""
-    try:
-        out = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                             env=env, capture_output=True, timeout=PASTE_BOUND)
-    except subprocess.TimeoutExpired:
-        gave_up.append(1)
-        return None
-    return out.stdout if out.returncode == 0 else None
-
-
-def wayland_paste(env):
-    try:
-        out = subprocess.run(["wl-paste", "--no-newline"], env=env, capture_output=True,
-                             timeout=PASTE_BOUND)
-    except subprocess.TimeoutExpired:
-        gave_up.append(1)
-        return None
-    return out.stdout if out.returncode == 0 else None
+def paste_with(command, env):
+    """A paste that gives the clipboard's text, or None; one that reaches an owner as it ends
+    may go unanswered, and then gives up."""
+    def paste():
+        try:
+            out = subprocess.run(command, env=env, capture_output=True, timeout=PASTE_BOUND)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout if out.returncode == 0 else None
+    paste.command, paste.env = command, env
+    return paste
 
 
 def first_paste_after(paste, ended):
-    """Seconds from `ended` to the end of the first paste that gives the text; None where the
-    program hung on its way out."""
+    """Seconds from `ended` to the end of the first paste that gives the text, a new paste
+    starting every STAGGER while the earlier ones wait; None where the program hung on its way
+    out."""
     if ended is None:
         return None
     deadline = ended + WAIT
-    while paste() != TEXT.encode():
-        if time.perf_counter() > deadline:
-            raise SystemExit("the text never came back after the end")
-    return time.perf_counter() - ended
+    waiting = []
+    started = 0.0
+    try:
+        while time.perf_counter() < deadline:
+            now = time.perf_counter()
+            if now - started >= STAGGER:
+                waiting.append(subprocess.Popen(paste.command, env=paste.env,
+                                                stdout=subprocess.PIPE,
+                                                stderr=subprocess.DEVNULL))
+                started = now
+            for number, paster in enumerate(waiting):
+                if paster.poll() is None:
+                    continue
+                if paster.returncode == 0 and paster.stdout.read() == TEXT.encode():
+                    done = time.perf_counter() - ended
+                    unanswered.append(sum(1 for earlier in waiting[:number]
+                                          if earlier.poll() is None))
+                    return done
+            for paster in waiting:
+                if paster.poll() is not None:
+                    paster.stdout.close()
+            waiting = [paster for paster in waiting if paster.poll() is None]
+            time.sleep(0.0005)
+        raise SystemExit("the text never came back after the end")
+    finally:
+        for paster in waiting:
+            if paster.poll() is None:
+                paster.kill()
+            paster.wait()
+            paster.stdout.close()
 
 
 def paste_floor(paste):
@@ -107,9 +131,10 @@ def report(label, gaps, floor):
     gaps = [gap for gap in gaps if gap is not None]
     print(f"{label:54} median {statistics.median(gaps) * 1000:7.1f} ms   "
           f"longest {max(gaps) * 1000:7.1f} ms   (a paste alone {floor * 1000:5.1f} ms)"
-          + (f"   {len(gave_up)} paste(s) unanswered for {PASTE_BOUND:.0f} s" if gave_up else "")
+          + (f"   {sum(unanswered)} earlier paste(s) still unanswered then" if any(unanswered)
+             else "")
           + (f"   {hung} round(s) hung on the way out, killed" if hung else ""), flush=True)
-    gave_up.clear()
+    unanswered.clear()
 
 
 def x11_rows(rounds, window_manager, manager, label):
@@ -120,7 +145,7 @@ def x11_rows(rounds, window_manager, manager, label):
             desktop.start_clipboard_manager(cleanups)
         elif manager == "xfsettingsd":
             harness.start_xfsettingsd(cleanups, desktop)
-        paste = lambda: x_paste(desktop.env)
+        paste = paste_with(X_PASTE, desktop.env)
         for ending in ("B&eenden", "SIGKILL"):
             gaps = []
             for _ in range(rounds):
@@ -165,7 +190,7 @@ def wayland_rows(rounds, compositor_class, xwayland, label):
             env = dict(session.x_env, QT_QPA_PLATFORM="xcb")
         else:
             compositor.start_keyboard()
-        paste = lambda: wayland_paste(compositor.env)
+        paste = paste_with(WAYLAND_PASTE, compositor.env)
         for ending in ("B&eenden", "SIGKILL"):
             gaps = []
             for _ in range(rounds):
