@@ -19,6 +19,7 @@ import resource
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -797,15 +798,18 @@ class OnSway(WaylandClipboardTestCase):
         """sway's X window manager owns CLIPBOARD_MANAGER and keeps nothing: nothing waits for
         it, and a Wayland program that pastes again and again from the moment the program has
         ended gets the text, with nothing but no text before it. How soon: bench/handover.py."""
-        from Xlib import display
         x_display = self.compositor.x_display()
         self.x_env = dict(self.compositor.env, DISPLAY=x_display)
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=self.x_env, check=True)
-        connection = display.Display(x_display)
-        self.addCleanup(connection.close)
-        self.assertNotEqual(
-            connection.get_selection_owner(connection.intern_atom("CLIPBOARD_MANAGER")), 0,
-            "sway's X window manager owns CLIPBOARD_MANAGER")
+        # Asked in a process of its own: python-xlib mixes up the event numbers of two servers'
+        # extensions within one process.
+        manager = subprocess.run(
+            [sys.executable, "-c", "from Xlib import display; connection = display.Display(); "
+             "print(connection.get_selection_owner("
+             "connection.intern_atom('CLIPBOARD_MANAGER')))"],
+            env=self.x_env, capture_output=True, text=True, check=True)
+        self.assertNotEqual(manager.stdout.strip(), "0",
+                            "sway's X window manager owns CLIPBOARD_MANAGER")
         program = self.start_program(dict(self.x_env, QT_QPA_PLATFORM="xcb"))
         text = "Grüße über X, sofort"
         self.copy_with_the_menu_and_end(program, text)
