@@ -41,7 +41,7 @@ PictureButton *pictureButton(QWidget *parent, const char *name, const QString &a
 {
     auto *button = new PictureButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setGlyph(loadGlyph(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
+    button->setPicture(loadPicture(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
     button->setAccessibleName(accessibleName);
     button->setAccessibleDescription(hint);
     setHint(button, hint);
@@ -117,7 +117,7 @@ void MainWindow::createControls()
     editor->setObjectName(QStringLiteral("Editor1"));
     editor->setGeometry(16, 56, 441, 321);
     editor->setFont(windowFont(16));
-    editor->setMaxLength(MaxMessageLength);
+    editor->setLimit(MaxMessageLength);
     editor->setAccessibleName(QStringLiteral("Textfeld"));
     setHint(editor, QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
 
@@ -219,23 +219,26 @@ void MainWindow::createMenu()
 
 void MainWindow::createDialogs()
 {
-    openDialog.Filter = QStringLiteral(
-        "TEXT-Dateien (*.txt)|*.txt|SMS-Dateien (*.sms)|*.sms|alle Dateien (*.*)|*.*");
-    openDialog.DefaultExt = QStringLiteral("txt");
-    saveDialog.Filter =
-        QStringLiteral("TEXT-Datei (*.txt)|*.txt|SMS-Datei (*.sms)|*.sms|alle Dateien|*.*");
-    saveDialog.DefaultExt = QStringLiteral("txt");
+    openDialog.setFileTypes({{QStringLiteral("TEXT-Dateien (*.txt)"), QStringLiteral("*.txt")},
+                             {QStringLiteral("SMS-Dateien (*.sms)"), QStringLiteral("*.sms")},
+                             {QStringLiteral("alle Dateien (*.*)"), QStringLiteral("*.*")}});
+    openDialog.setDefaultSuffix(QStringLiteral("txt"));
+    saveDialog.setFileTypes({{QStringLiteral("TEXT-Datei (*.txt)"), QStringLiteral("*.txt")},
+                             {QStringLiteral("SMS-Datei (*.sms)"), QStringLiteral("*.sms")},
+                             {QStringLiteral("alle Dateien"), QStringLiteral("*.*")}});
+    saveDialog.setDefaultSuffix(QStringLiteral("txt"));
 }
 
 void MainWindow::connectHandlers()
 {
     connect(editor, &MessageEdit::changed, this, handler(this, &MainWindow::refreshCounter));
 
-    // Each command runs the same handler from its menu item and its button.
-    const auto command = [this](QAction *item, PictureButton *button,
+    // Each command is one action: its menu item shows it, its button triggers it, and its
+    // handler runs when it is triggered.
+    const auto command = [this](QAction *action, PictureButton *button,
                                 void (MainWindow::*method)()) {
-        connect(item, &QAction::triggered, this, handler(this, method));
-        connect(button, &QPushButton::clicked, this, handler(this, method));
+        connect(action, &QAction::triggered, this, handler(this, method));
+        button->setAction(action);
     };
     command(openAction, openButton, &MainWindow::open);
     command(saveAction, saveButton, &MainWindow::save);
@@ -279,36 +282,32 @@ void MainWindow::showAbout()
 void MainWindow::copy()
 {
     // Copy takes the whole text whatever is selected, then puts the caret back.
-    const int caret = editor->selStart();
+    const int caret = editor->selectionStart();
     editor->selectAll();
     editor->copyToClipboard();
     editor->setCaret(caret);
-    refreshCounter();
     editor->setFocus();
 }
 
-// Cut, delete and open empty the editor through QTextEdit::clear() (clearText(), clearLines()),
-// which drops the editor's undo history as well: none of the three can be undone, and nothing
-// typed before them can be either.
+// Cut, delete and open empty the editor with clearAll(), which drops the editor's undo history
+// as well: none of the three can be undone, and nothing typed before them can be either.
 void MainWindow::cut()
 {
     editor->selectAll();
     editor->cutToClipboard();
-    editor->clearText();
-    editor->clearLines();
+    editor->clearAll();
     editor->setFocus();
 }
 
 void MainWindow::paste()
 {
     editor->pasteFromClipboard();
-    refreshCounter();
     editor->setFocus();
 }
 
 void MainWindow::deleteAll()
 {
-    editor->clearLines();
+    editor->clearAll();
     editor->setFocus();
 }
 
@@ -321,23 +320,23 @@ void MainWindow::showHelp()
 
 void MainWindow::open()
 {
-    if (!openDialog.Execute(this))
+    if (!openDialog.chooseFile(this))
         return;
     QByteArray bytes;
-    if (const int error = readMessage(openDialog.FileName, bytes)) {
+    if (const int error = readMessage(openDialog.fileName(), bytes)) {
         showErrorMessage(QStringLiteral("Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error));
         return;
     }
-    editor->clearText();
-    editor->clearLines();
+    editor->clearAll();
     editor->setText(CodePage::toUnicode(bytes));
     editor->setFocus();
 }
 
 void MainWindow::save()
 {
-    if (!saveDialog.Execute(this))
+    if (!saveDialog.chooseFile(this))
         return;
-    if (const int error = writeMessage(saveDialog.FileName, CodePage::fromUnicode(editor->text())))
+    if (const int error =
+            writeMessage(saveDialog.fileName(), CodePage::fromUnicode(editor->text())))
         showErrorMessage(QStringLiteral("Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error));
 }

@@ -83,7 +83,7 @@ void MessageEdit::setText(const QString &text)
     setPlainText(held);
 }
 
-void MessageEdit::clearLines()
+void MessageEdit::clearAll()
 {
     setUpdatesEnabled(false);
     clear();
@@ -118,24 +118,19 @@ void MessageEdit::pasteFromClipboard()
     paste();
 }
 
-void MessageEdit::clearText()
-{
-    clear();
-}
-
 void MessageEdit::admitChange()
 {
-    if (Admitting)
+    if (admitting)
         return;
     {
-        const QScopedValueRollback<bool> admitting(Admitting, true);
+        const QScopedValueRollback<bool> rollback(admitting, true);
         const bool corrected = admit();
         const QString raw = document()->toRawText();
-        if (corrected && raw == Admitted) {
+        if (corrected && raw == ruledText) {
             dropEmptyStep();
             return;
         }
-        Admitted = raw;
+        ruledText = raw;
         if (corrected)
             ensureCursorVisible();
     }
@@ -144,8 +139,8 @@ void MessageEdit::admitChange()
 
 bool MessageEdit::admit()
 {
-    const std::optional<MessageRule::Correction> correction = MessageRule::correction(
-        Admitted, document()->toRawText(), textCursor().position(), MaxLength);
+    const std::optional<MessageRule::Correction> correction =
+        MessageRule::correction(ruledText, document()->toRawText(), textCursor().position(), limit);
     if (!correction)
         return false;
     QTextCursor cursor(document());
@@ -164,7 +159,7 @@ void MessageEdit::dropEmptyStep()
     if (!document()->isUndoAvailable())
         return;
     document()->undo();
-    if (document()->toRawText() == Admitted)
+    if (document()->toRawText() == ruledText)
         document()->clearUndoRedoStacks(QTextDocument::RedoStack);
     else
         document()->redo();
@@ -172,8 +167,7 @@ void MessageEdit::dropEmptyStep()
 
 qsizetype MessageEdit::room() const
 {
-    return MessageRule::room(document()->toRawText(), textCursor().selection().toRawText(),
-                             MaxLength);
+    return MessageRule::room(document()->toRawText(), textCursor().selection().toRawText(), limit);
 }
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)

@@ -24,7 +24,7 @@ public:
     explicit MessageEdit(QWidget *parent = nullptr);
 
     // The most characters the box holds; 0 for no limit.
-    void setMaxLength(int maxLength) { MaxLength = maxLength; }
+    void setLimit(int limit) { this->limit = limit; }
 
     // The whole text, each line break as CR LF.
     QString text() const;
@@ -36,12 +36,13 @@ public:
     // first NUL. Setting the text the box already holds does nothing.
     void setText(const QString &text);
 
-    // Empties the lines inside an update bracket: the box is not redrawn until they are gone,
-    // then repainted once, and the change event fires when the bracket closes.
-    void clearLines();
+    // Empties the box inside an update bracket: it is not redrawn until the text is gone, then
+    // repainted once, and the change event fires when the bracket closes. Like QTextEdit::clear(),
+    // it drops the undo history as well.
+    void clearAll();
 
     // The start of the selection; the caret position when nothing is selected.
-    int selStart() const { return textCursor().selectionStart(); }
+    int selectionStart() const { return textCursor().selectionStart(); }
 
     // Places the caret at `position` with nothing selected.
     void setCaret(int position);
@@ -51,9 +52,6 @@ public:
     void copyToClipboard();
     void cutToClipboard();
     void pasteFromClipboard();
-
-    // Empties the box.
-    void clearText();
 
 Q_SIGNALS:
     void changed();
@@ -81,8 +79,8 @@ private:
     // How many characters typed at the caret still fit, the selection being replaced.
     qsizetype room() const;
 
-    int MaxLength = 0;
-    bool Admitting = false;
+    int limit = 0;
+    bool admitting = false;
     // The text as the rule last left it, the document's raw form.
-    QString Admitted;
+    QString ruledText;
 };

@@ -26,7 +26,7 @@ private Q_SLOTS:
     void counterFollowsTyping();
     void editorRefusesTypingBeyond255_data();
     void editorRefusesTypingBeyond255();
-    void refreshWithoutChangeLeavesCounterUntouched();
+    void sameLengthLeavesCounterUntouched();
     void lengthAbove255IsRangeErrorInErrorBox();
     void errorBoxCaptionIsTitle();
     void tabOrder();
@@ -117,12 +117,16 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QVERIFY(editorOf(form)->textLength() <= 255);
 }
 
-void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
+void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
     MainWindow form;
     type(editorOf(form), QStringLiteral("abc"));
     counterOf(form)->selectAll();
-    form.refreshCounter();
+    // A change that keeps the length: "b" typed over the selected "a".
+    editorOf(form)->setCaret(0);
+    editorOf(form)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    type(editorOf(form), QStringLiteral("b"));
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("bbc"));
     QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
     QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
 }
@@ -136,7 +140,7 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    editorOf(form)->setMaxLength(0);
+    editorOf(form)->setLimit(0);
     editorOf(form)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
@@ -330,9 +334,9 @@ void tst_MainWindow::buttonPicturesAreTransparent()
 {
     MainWindow form;
     for (PictureButton *button : form.findChildren<PictureButton *>()) {
-        const QImage glyph = button->glyph().toImage();
-        QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));
-        QCOMPARE(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
+        const QImage picture = button->picture().toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));
+        QCOMPARE(qAlpha(picture.pixel(0, picture.height() - 1)), 0);
     }
 }
 
