@@ -5,9 +5,9 @@
 #include "handlers/modal.h"
 #include "infowindows/aboutwindow.h"
 #include "infowindows/helpwindow.h"
-#include "look/hint.h"
 #include "look/look.h"
 #include "look/picturebutton.h"
+#include "look/tooltip.h"
 #include "mainwindow/messageedit.h"
 #include "mainwindow/toolbarstrip.h"
 #include "message/codepage.h"
@@ -37,21 +37,21 @@ void separator(ToolBarStrip *toolBar, const char *name, int left, int width)
 }
 
 PictureButton *pictureButton(QWidget *parent, const char *name, const QString &accessibleName,
-                             const QString &hint)
+                             const QString &toolTip)
 {
     auto *button = new PictureButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setPicture(loadPicture(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
     button->setAccessibleName(accessibleName);
-    button->setAccessibleDescription(hint);
-    setHint(button, hint);
+    button->setAccessibleDescription(toolTip);
+    setTimedToolTip(button, toolTip);
     return button;
 }
 
 PictureButton *toolBarButton(ToolBarStrip *toolBar, const char *name, int left,
-                             const QString &accessibleName, const QString &hint)
+                             const QString &accessibleName, const QString &toolTip)
 {
-    PictureButton *button = pictureButton(toolBar, name, accessibleName, hint);
+    PictureButton *button = pictureButton(toolBar, name, accessibleName, toolTip);
     button->setGeometry(
         QRect(ToolBarStrip::clientOrigin() + QPoint(left, ToolBarButtonTop), ToolBarButtonSize));
     return button;
@@ -119,7 +119,7 @@ void MainWindow::createControls()
     editor->setFont(windowFont(16));
     editor->setLimit(MaxMessageLength);
     editor->setAccessibleName(QStringLiteral("Textfeld"));
-    setHint(editor, QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
+    setTimedToolTip(editor, QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
 
     counter = new QLineEdit(QStringLiteral("0"), client);
     counter->setObjectName(QStringLiteral("Zeich"));
@@ -129,7 +129,7 @@ void MainWindow::createControls()
     counter->setFont(windowFont(16, true));
     applyColours();
     counter->setAccessibleName(QStringLiteral("Zeichanzahl"));
-    setHint(counter, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
+    setTimedToolTip(counter, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
     counterLabel->setBuddy(counter);
 }
 

@@ -35,9 +35,9 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void windowIsClientAreaUnderMenuAndCannotBeResized();
-    void hints_data();
-    void hints();
-    void hintGoesAwayByItself();
+    void toolTips_data();
+    void toolTips();
+    void toolTipGoesAwayByItself();
     void menuCaptions_data();
     void menuCaptions();
     void exitCommandsCloseWindow_data();
@@ -243,25 +243,25 @@ void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
     QCOMPARE(form.maximumSize(), form.size());
 }
 
-void tst_MainWindow::hints_data()
+void tst_MainWindow::toolTips_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("toolTip");
     for (const Control &control : mainWindowControls())
-        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.hint;
+        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.toolTip;
 }
 
-void tst_MainWindow::hints()
+void tst_MainWindow::toolTips()
 {
     QFETCH(QString, name);
-    QFETCH(QString, hint);
+    QFETCH(QString, toolTip);
     MainWindow form;
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->toolTip(), hint);
+    QCOMPARE(control->toolTip(), toolTip);
 }
 
-void tst_MainWindow::hintGoesAwayByItself()
+void tst_MainWindow::toolTipGoesAwayByItself()
 {
     MainWindow form;
     QVERIFY(showActive(form));
