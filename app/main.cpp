@@ -27,7 +27,7 @@ void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
 {
     qtMessageHandler(type, context, message);
     if (type == QtFatalMsg) {
-        writeStartupFailure(std::make_exception_ptr(EDisplayError()));
+        writeStartupFailure(std::make_exception_ptr(DisplayError()));
         std::_Exit(1);
     }
 }

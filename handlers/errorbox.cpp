@@ -23,7 +23,8 @@ void showBox(const QString &caption, const QString &text)
 }
 
 struct Kind {
-    QString name;        // the demangled type name, e.g. "EInOutError"
+    QString name;        // the program's name for its own kinds, e.g. "EInOutError", else the
+                         // demangled type name
     const void *address; // where the exception object lives
 };
 
@@ -31,6 +32,8 @@ Kind kindOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const ProgramError &e) {
+        return {QString::fromLatin1(e.kind()), &e};
     } catch (const std::exception &e) {
         int status = 0;
         const std::unique_ptr<char, decltype(&std::free)> name(
@@ -71,8 +74,8 @@ QString messageOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.Message;
+    } catch (const ProgramError &e) {
+        return e.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Zu wenig Arbeitsspeicher");
     } catch (const std::exception &e) {

@@ -256,7 +256,7 @@ void MainWindow::refreshCounter()
     // The count is an 8-bit number: a longer text is a range error, never a wrapped count.
     const qsizetype length = editor->textLength();
     if (length > MaxMessageLength)
-        throw ERangeError();
+        throw RangeError();
     const QString shown = QString::number(length);
     if (counter->text() != shown)
         counter->setText(shown);

@@ -56,7 +56,7 @@ public:
 
 private Q_SLOTS:
     // Refreshes the counter from the editor's text length after every change of the text; a
-    // length above 255, which the editor's own limit keeps out, raises ERangeError and leaves
+    // length above 255, which the editor's own limit keeps out, raises a RangeError and leaves
     // the counter as it was.
     void refreshCounter();
     void open();

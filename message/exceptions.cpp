@@ -2,8 +2,8 @@
 
 #include "message/fileerror.h"
 
-EInOutError::EInOutError(int errorCode)
-    : Exception(fileErrorText(errorCode))
-    , ErrorCode(errorCode)
+FileOperationError::FileOperationError(int errorNumber)
+    : ProgramError(fileErrorText(errorNumber), "EInOutError")
+    , number(errorNumber)
 {
 }

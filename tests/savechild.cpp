@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
         return 64;
     try {
         return writeMessage(QFile::decodeName(argv[1]), argv[2]);
-    } catch (const EInOutError &error) {
-        return error.ErrorCode;
+    } catch (const FileOperationError &error) {
+        return error.errorNumber();
     }
 }

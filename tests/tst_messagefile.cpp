@@ -1172,8 +1172,8 @@ void tst_MessageFile::withoutProc()
             QByteArray read;
             const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
             ::_exit(result == 0 && !writing && read != "old" ? 253 : result);
-        } catch (const EInOutError &error) {
-            ::_exit(error.ErrorCode);
+        } catch (const FileOperationError &error) {
+            ::_exit(error.errorNumber());
         } catch (...) {
             ::_exit(254);
         }
