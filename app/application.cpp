@@ -1,3 +1,5 @@
+// The application object: Qt's German catalogue, the tool-tip timing, the icon and the desktop
+// name, and the backstop that shows an exception escaping an event in the error box.
 #include "app/application.h"
 
 #include "handlers/dispatch.h"

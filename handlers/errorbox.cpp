@@ -1,3 +1,4 @@
+// The program's title, the error box and the final box at a failed start, and their texts.
 #include "handlers/errorbox.h"
 
 #include "handlers/modal.h"

@@ -1,3 +1,4 @@
+// The text labels and the OK button that the help and About windows build alike.
 #include "infowindows/windowparts.h"
 
 #include "infowindows/textsizedlabel.h"

@@ -1,3 +1,4 @@
+// The window font and the text colours kept readable on the desktop's palette.
 #include "look/look.h"
 
 #include <QEvent>

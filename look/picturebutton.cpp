@@ -1,3 +1,4 @@
+// The picture button: loading its picture, painting it, pressing it with Enter.
 #include "look/picturebutton.h"
 
 #include <QAction>

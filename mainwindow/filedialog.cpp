@@ -1,3 +1,5 @@
+// The open and save dialogs: Qt's file dialog set up as the file commands need it, and its checks
+// of the chosen name against the file on disk.
 #include "mainwindow/filedialog.h"
 
 #include "handlers/modal.h"

@@ -1,3 +1,4 @@
+// The main window's controls laid out and wired, and its commands.
 #include "mainwindow/mainwindow.h"
 
 #include "handlers/dispatch.h"

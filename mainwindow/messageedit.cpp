@@ -1,3 +1,5 @@
+// The message editor: the message rule applied to every change of its document, and each way in
+// cut to what can fit before it reaches the document.
 #include "mainwindow/messageedit.h"
 
 #include "desktop/clipboardowner.h"

@@ -1,3 +1,4 @@
+// The file operation error, which takes its message from the error number.
 #include "message/exceptions.h"
 
 #include "message/fileerror.h"

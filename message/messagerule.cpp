@@ -1,3 +1,4 @@
+// The message rule: what enters the message and how it counts.
 #include "message/messagerule.h"
 
 #include "message/codepage.h"

@@ -1,3 +1,5 @@
+// The program's title, the error box's text, the file operation errors' messages and the text of
+// the final box at a failed start, without showing a box.
 #include "handlers/errorbox.h"
 #include "message/exceptions.h"
 
@@ -13,8 +15,8 @@ private Q_SLOTS:
     void titleFromProgramPath();
     void errorBoxText_data();
     void errorBoxText();
-    void inOutErrorMessages_data();
-    void inOutErrorMessages();
+    void fileOperationErrorMessages_data();
+    void fileOperationErrorMessages();
     void startupFailureText();
     void startupFailureNamesTheKind_data();
     void startupFailureNamesTheKind();
@@ -75,7 +77,7 @@ void tst_ErrorBox::errorBoxText()
     QCOMPARE(::errorBoxText(message), shown);
 }
 
-void tst_ErrorBox::inOutErrorMessages_data()
+void tst_ErrorBox::fileOperationErrorMessages_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("message");
@@ -90,7 +92,7 @@ void tst_ErrorBox::inOutErrorMessages_data()
     QTest::newRow("32, a sharing conflict") << 32 << QStringLiteral("E/A-Fehler 32");
 }
 
-void tst_ErrorBox::inOutErrorMessages()
+void tst_ErrorBox::fileOperationErrorMessages()
 {
     QFETCH(int, number);
     QFETCH(QString, message);

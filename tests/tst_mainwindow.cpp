@@ -1,3 +1,5 @@
+// The main window as built: its counter, focus and tab order, layout, tool-tips, menus, the exit
+// commands, the range error of a count above 255, and the button pictures.
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
