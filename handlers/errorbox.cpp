@@ -17,9 +17,9 @@ namespace {
 
 constexpr char16_t FullStop = u'.';
 
-void showBox(const QString &caption, const QString &text)
+void showBox(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     Modal::exec(box);
 }
 

@@ -58,9 +58,9 @@ PictureButton *toolBarButton(ToolBarStrip *toolBar, const char *name, int left,
     return button;
 }
 
-QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
+QAction *menuItem(QMenu *menu, const char *name, const QString &text)
 {
-    QAction *item = menu->addAction(caption);
+    QAction *item = menu->addAction(text);
     item->setObjectName(QLatin1String(name));
     return item;
 }

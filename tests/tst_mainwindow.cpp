@@ -30,7 +30,7 @@ private Q_SLOTS:
     void editorRefusesTypingBeyond255();
     void sameLengthLeavesCounterUntouched();
     void lengthAbove255IsRangeErrorInErrorBox();
-    void errorBoxCaptionIsTitle();
+    void errorBoxTitleIsProgramTitle();
     void tabOrder();
     void tabInEditorMovesFocus();
     void counterIsReadOnlyAndSelectedOnTab();
@@ -40,8 +40,8 @@ private Q_SLOTS:
     void toolTips_data();
     void toolTips();
     void toolTipGoesAwayByItself();
-    void menuCaptions_data();
-    void menuCaptions();
+    void menuTexts_data();
+    void menuTexts();
     void exitCommandsCloseWindow_data();
     void exitCommandsCloseWindow();
     void buttonPicturesAreTransparent();
@@ -157,7 +157,7 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
-void tst_MainWindow::errorBoxCaptionIsTitle()
+void tst_MainWindow::errorBoxTitleIsProgramTitle()
 {
     Dialogs boxes;
     QObject sender;
@@ -276,7 +276,7 @@ void tst_MainWindow::toolTipGoesAwayByItself()
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
-void tst_MainWindow::menuCaptions_data()
+void tst_MainWindow::menuTexts_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
@@ -292,7 +292,7 @@ void tst_MainWindow::menuCaptions_data()
                                           QStringLiteral("Ü&ber...")};
 }
 
-void tst_MainWindow::menuCaptions()
+void tst_MainWindow::menuTexts()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
@@ -301,13 +301,13 @@ void tst_MainWindow::menuCaptions()
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
     QVERIFY2(found != menus.end(), qPrintable(menu));
-    QStringList captions;
+    QStringList texts;
     for (QAction *item : (*found)->menu()->actions()) {
-        captions << item->text();
+        texts << item->text();
         QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
         QVERIFY(item->isEnabled());
     }
-    QCOMPARE(captions, items);
+    QCOMPARE(texts, items);
 }
 
 void tst_MainWindow::exitCommandsCloseWindow_data()
