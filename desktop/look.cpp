@@ -1,5 +1,6 @@
 #include "desktop/look.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -30,6 +31,11 @@ QFont windowFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QFont menuFont()
+{
+    return QApplication::font("QMenu");
 }
 
 double contrastRatio(const QColor &first, const QColor &second)
