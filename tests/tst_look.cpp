@@ -1,8 +1,8 @@
 // The text colours that the windows fix themselves: unchanged on the light default palette, and
 // in a readable form of themselves where the desktop's palette makes their background dark. The
 // fonts: the design's for the controls, the desktop's menu font for the menu bar and its menus.
-#include "controls/messageedit.h"
-#include "desktop/look.h"
+#include "look/look.h"
+#include "mainwindow/messageedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
