@@ -21,8 +21,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
-                     start_xfsettingsd, wait_ended, wait_until)
+from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, of_another_run, processes_of,
+                     shared_desktop, start_xfsettingsd, wait_ended, wait_until)
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -141,10 +141,13 @@ def descriptors(pid):
 
 
 def processes_showing(text):
-    """The processes whose command line or environment holds the text."""
+    """The processes whose command line or environment holds the text, those of another test
+    run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
+        if of_another_run(pid):
+            continue
         for part in ("cmdline", "environ"):
             try:
                 with open(f"/proc/{pid}/{part}", "rb") as contents:

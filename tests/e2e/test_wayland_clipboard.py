@@ -23,8 +23,8 @@ import sys
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, processes_of,
-                     wait_ended, wait_until)
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, of_another_run,
+                     processes_of, wait_ended, wait_until)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -35,11 +35,12 @@ NOBODY = 65534
 
 def processes_showing(text):
     """The pids whose command line or environment holds the text, as any local user reads
-    them (the environment only of a user's own processes, but a keeper runs as that user)."""
+    them (the environment only of a user's own processes, but a keeper runs as that user),
+    those of another test run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
-        if int(pid) == os.getpid():
+        if int(pid) == os.getpid() or of_another_run(pid):
             continue
         for part in ("cmdline", "environ"):
             try:
