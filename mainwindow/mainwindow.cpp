@@ -196,6 +196,9 @@ void MainWindow::createToolBar()
 void MainWindow::createMenu()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar speaks in the desktop's menu font, as its menus do; the client area below it
+    // keeps its size, and only the bar's height follows the font.
+    menuBar()->setFont(menuFont());
 
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
     fileMenu->setObjectName(QStringLiteral("Datei1"));
