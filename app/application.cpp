@@ -2,9 +2,11 @@
 
 #include "handlers/dispatch.h"
 #include "look/hint.h"
+#include "look/picture.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QTranslator>
 
@@ -35,7 +37,7 @@ Application::Application(int &argc, char **argv)
         installTranslator(translator);
 
     setStyle(new HintTimingStyle);
-    setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(readPicture(QStringLiteral(":/mainicon.png")))));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

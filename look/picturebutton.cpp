@@ -1,5 +1,7 @@
 #include "look/picturebutton.h"
 
+#include "look/picture.h"
+
 #include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -15,7 +17,7 @@ constexpr int GlyphSpacing = 4;
 
 QPixmap loadGlyph(const QString &resource, int numGlyphs)
 {
-    QImage strip(resource);
+    const QImage strip = readPicture(resource);
     if (strip.isNull())
         return {};
     const QRgb transparent = strip.pixel(0, strip.height() - 1);
