@@ -8,10 +8,12 @@ default font. The three run interleaved, the order turned on by one each round, 
 display; the results are the medians of the per-round ratios (paired) against each baseline,
 beside the medians of each.
 
-    /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS]
+    /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS [BEFORE_DIR]]
 
 BUILD_DIR is a configured and built tree: `cmake --preset bench && cmake --build --preset bench`
-gives a Release build with the baseline (build/bench). ROUNDS defaults to 41.
+gives a Release build with the baseline (build/bench). ROUNDS defaults to 41. BEFORE_DIR, another
+built tree (of the commit a change starts from), adds its vivuradu to the rounds as "before", so
+that a change is measured against its start in one run.
 """
 
 import os
@@ -110,6 +112,8 @@ def main():
         "faces": ([baseline, "faces"], "Baseline"),
         "bare": ([baseline], "Baseline"),
     }
+    if len(sys.argv) > 3:
+        programs["before"] = ([os.path.join(sys.argv[3], "app", "vivuradu")], "Kesta-SMS")
     server, name = start_display()
     bus, address = start_session_bus()
     env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS=address)
@@ -141,7 +145,10 @@ def main():
           "window")
     for key in programs:
         print(f"{key:9} start-up {times[key]:7.1f} ms   resident {memory[key]:6.1f} MiB")
-    for ours, base in (("vivuradu", "faces"), ("vivuradu", "bare"), ("faces", "bare")):
+    pairs = [("vivuradu", "faces"), ("vivuradu", "bare"), ("faces", "bare")]
+    if "before" in programs:
+        pairs += [("before", "faces"), ("vivuradu", "before")]
+    for ours, base in pairs:
         ratios = [one / other for one, other in zip(results[ours][0], results[base][0])]
         extra = [(one - other) / 1024 for one, other in zip(results[ours][1], results[base][1])]
         # How far one round differs from the next: the middle half of the per-round ratios.
