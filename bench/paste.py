@@ -16,7 +16,10 @@ over the X drag and drop protocol and hands it over in parts (the ICCCM's INCR) 
 request, as large transfers go; the time runs from sending the drop to the counter showing 255,
 less that of a drop of one character from the same source. The source owns the clipboard with the
 same text, served the same way, for the floor: it hands a text over more slowly than xclip does
-(in smaller parts, from Python), so each drop is set against the fetch from its own source.
+(in smaller parts, from Python), so each drop is set against the fetch from its own source. It
+offers the text as "text/plain;charset=utf-8" first, as toolkits do, where xclip offers
+UTF8_STRING alone, which Qt's X11 plug-in decodes as it reads it: a Ctrl+V from the clipboard the
+source owns is measured beside the drop.
 
 The memory is the program's peak resident set during the command (VmHWM, reset to the resident
 set before it through /proc/PID/clear_refs) above its resident set once it had started, before
@@ -280,6 +283,15 @@ def main():
                         source.end()
                 return step
 
+            def pasted_from_source(name, expected):
+                def step():
+                    source = DragSource(desktop, paths[name])
+                    try:
+                        return paste(desktop, counter, memory, ("ctrl+v",), expected)
+                    finally:
+                        source.end()
+                return step
+
             def fetched_from_source():
                 source = DragSource(desktop, paths["large"])
                 try:
@@ -288,11 +300,13 @@ def main():
                     source.end()
 
             steps = {"fetch": fetched_from_source, "drop": dropped("large", "255"),
-                     "drop (1 character)": dropped("one", "1")}
+                     "drop (1 character)": dropped("one", "1"),
+                     "Ctrl+V": pasted_from_source("large", "255"),
+                     "Ctrl+V (1 character)": pasted_from_source("one", "1")}
             for step in steps.values():
                 step()
-            report(f"{label} dropped from a drag source (which owns the clipboard too):",
-                   len(data), measure(rounds, steps), ("drop",))
+            report(f"{label} dropped from a drag source, and pasted from the clipboard it owns:",
+                   len(data), measure(rounds, steps), ("drop", "Ctrl+V"))
     finally:
         if program:
             program.close()

@@ -12,7 +12,9 @@ program has just copied, which ends the clipboard keeper beside the program, so 
 new one, as the program's first copy does) and a later Kopieren (the keeper waits beside the
 program and is sent the text). Kopieren is chosen from the keyboard menu (Alt+B, K), so both copy
 spans include the menu's opening and closing; the span doing nothing is the floor. The result is
-the median and the largest of each span's longest stall, over the rounds.
+the median and the largest of each span's longest stall over the rounds, and the median of what a
+copy's longest stall is beyond that of the same round's span doing nothing (on a shared, busy
+machine, the window doing nothing stalls too, whenever the processors are all taken).
 
 The X11 desktop is the end-to-end tests' (Xvfb, openbox, a session bus and the accessibility
 bus); on sway the program runs natively on a headless sway (the Wayland tests' compositor, keys
@@ -240,10 +242,18 @@ def main():
         finally:
             cleanups.run()
         print(desktop.name)
+        floor = stalls["doing nothing"]
         for what, longest in stalls.items():
             print(f"  {what:15} longest stall: median {statistics.median(longest):6.1f} ms   "
                   f"largest {max(longest):6.1f} ms   over 16 ms in "
-                  f"{sum(1 for stall in longest if stall > 16)} of {len(longest)}")
+                  f"{sum(1 for stall in longest if stall > 16)} of {len(longest)}", end="")
+            if longest is floor:
+                print()
+                continue
+            # Paired by round: what the copy adds to the longest stall of the same round's span
+            # doing nothing, which shows what the machine's other work adds.
+            beyond = [stall - idle for stall, idle in zip(longest, floor)]
+            print(f"   beyond doing nothing: median {statistics.median(beyond):+6.1f} ms")
 
 
 if __name__ == "__main__":
