@@ -4,7 +4,7 @@ one-character text, against fetching the large text, and the memory it takes at 
 
 Another program (xclip) owns the X clipboard with a text of 1 and of 40 MiB. The editor pastes it
 (Ctrl+V, and the command Bearbeiten > Einfügen through its menu keys), and the time runs from
-sending the keys with xdotool to the counter showing 255, read over AT-SPI as a screen reader
+pressing the keys (through the XTEST extension, at once) to the counter showing 255, read over AT-SPI as a screen reader
 reads it. The program answers that read on its event loop, so the figure is also the time until
 the window answers again. The same command with a one-character clipboard, timed to the counter
 showing 1, takes what every paste takes (the keys, the menu, the counter's reads); the large
@@ -40,6 +40,7 @@ import sys
 import time
 
 harness = None  # the end-to-end tests' harness, imported once the program is named
+KEYS = None  # the keyboard, once the desktop runs
 MIB = 1024 * 1024
 SIZES = (1 * MIB, 40 * MIB)
 WAIT = 120.0
@@ -140,17 +141,47 @@ class Memory:
         return self.field("VmHWM") - self.idle
 
 
+class Keys:
+    """Presses keys through the XTEST extension over a connection of its own, at once, as a
+    keyboard does: xdotool, a process each time, takes longer to start and to end than a paste of
+    a megabyte does."""
+
+    def __init__(self, desktop):
+        from Xlib import XK, display
+        from Xlib.ext import xtest
+        self.XK, self.xtest = XK, xtest
+        self.display = display.Display(desktop.env["DISPLAY"])
+
+    def code(self, name):
+        return self.display.keysym_to_keycode(self.XK.string_to_keysym(name))
+
+    def press(self, *keys):
+        """Each key as "v" or "ctrl+v": its modifiers held while it goes down and up."""
+        from Xlib import X
+        modifiers = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L"}
+        for key in keys:
+            *held, name = key.split("+")
+            held = [self.code(modifiers[modifier]) for modifier in held]
+            for code in held:
+                self.xtest.fake_input(self.display, X.KeyPress, code)
+            self.xtest.fake_input(self.display, X.KeyPress, self.code(name))
+            self.xtest.fake_input(self.display, X.KeyRelease, self.code(name))
+            for code in reversed(held):
+                self.xtest.fake_input(self.display, X.KeyRelease, code)
+        self.display.sync()
+
+
 def empty(desktop, counter):
     desktop.key("ctrl+a", "Delete")
     poll(lambda: counter.shows("0"), "the editor to be empty again", 0.02)
 
 
 def paste(desktop, counter, memory, keys, expected):
-    """Sends the keys; the time runs until the counter shows the expected count. Gives the
+    """Presses the keys; the time runs until the counter shows the expected count. Gives the
     seconds and the bytes of the peak above the idle program."""
     memory.begin()
     begin = time.perf_counter()
-    desktop.key(*keys)
+    KEYS.press(*keys)
     poll(lambda: counter.shows(expected), f"the counter to show {expected}")
     seconds = time.perf_counter() - begin
     peak = memory.peak_above()
@@ -239,6 +270,8 @@ def main():
 
     desktop = harness.Desktop()
     program = None
+    global KEYS
+    KEYS = Keys(desktop)
     try:
         program = harness.Program(desktop)
         editor = program.screen_box("Textfeld", "text")
