@@ -108,7 +108,7 @@ void tst_Accessibility::namedControls()
         qobject_cast<PictureButton *>(widget) ? QAccessible::Button : QAccessible::EditableText;
     QCOMPARE(unreadable(&windows.mainWindow, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
-    // The description is the hint the mouse shows, so keyboard users hear it too.
+    // The description is the tool-tip the mouse shows, so keyboard users hear it too.
     QVERIFY(!widget->toolTip().isEmpty());
     QCOMPARE(interface->text(QAccessible::Description), widget->toolTip());
     QVERIFY(interface->state().focusable);
