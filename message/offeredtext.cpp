@@ -40,7 +40,7 @@ QString fittingStart(QByteArrayView utf8, qsizetype room)
 {
     // A byte for each character that fits and the one after it, as plain letters take, then
     // twice as many bytes each time the start decoded is not yet enough.
-    qsizetype length = room < utf8.size() ? room + 2 : utf8.size();
+    qsizetype length = room < utf8.size() ? std::max(room, qsizetype(0)) + 2 : utf8.size();
     for (;;) {
         // Cut before a byte that begins a character (or at the end), so that every sequence
         // before the cut, invalid ones included, decodes as it does in the whole.

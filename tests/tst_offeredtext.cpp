@@ -59,6 +59,7 @@ void tst_OfferedText::fittingStartIsTheWholeCut_data()
     const QByteArray letters = QByteArray("abcdefghij").repeated(200);
     QTest::newRow("letters") << letters << qsizetype(255);
     QTest::newRow("letters, no room") << letters << qsizetype(0);
+    QTest::newRow("letters, less than no room") << letters << qsizetype(-3);
     QTest::newRow("letters, room for all") << letters << qsizetype(5000);
     QTest::newRow("letters, no limit") << letters << std::numeric_limits<qsizetype>::max();
     QTest::newRow("empty") << QByteArray() << qsizetype(255);
