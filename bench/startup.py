@@ -4,7 +4,7 @@
 vivuradu and for two baselines, minimal Qt Widgets programs with the same kinds of widgets
 (bench_baseline): one that draws in the design's four faces (Liberation Sans at 11 and 16 pixels,
 regular and bold), the floor for any program that draws this design, and the bare one in Qt's
-default font. The three run interleaved, the order turned on by one each round, on a private Xvfb
+default font. They run interleaved, the order turned on by one each round, on a private Xvfb
 display; the results are the medians of the per-round ratios (paired) against each baseline,
 beside the medians of each.
 
