@@ -1,3 +1,4 @@
+// Choosing the platform plug-in by the session the program starts in.
 #include "app/platformchoice.h"
 
 #include <algorithm>
