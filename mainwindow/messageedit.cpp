@@ -3,6 +3,7 @@
 #include "mainwindow/messageedit.h"
 
 #include "desktop/clipboardowner.h"
+#include "desktop/selectionreader.h"
 #include "message/codepage.h"
 #include "message/messagerule.h"
 #include "message/offeredtext.h"
@@ -64,6 +65,8 @@ MessageEdit::MessageEdit(QWidget *parent)
     connect(document(), &QTextDocument::contentsChanged, this, &MessageEdit::admitChange);
 }
 
+MessageEdit::~MessageEdit() = default;
+
 QString MessageEdit::text() const
 {
     QString raw = document()->toRawText();
@@ -83,11 +86,13 @@ void MessageEdit::setText(const QString &text)
     const QString held = terminator < 0 ? text : text.left(terminator);
     if (held == this->text())
         return;
+    forgetPastes();
     setPlainText(held);
 }
 
 void MessageEdit::clearAll()
 {
+    forgetPastes();
     setUpdatesEnabled(false);
     clear();
     setUpdatesEnabled(true);
@@ -232,14 +237,53 @@ void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void MessageEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (!canInsertFromMimeData(source))
+    if (!canInsertFromMimeData(source) || readOtherSelection(source))
         return;
     // The source may hold a whole document: its text is read once, and only the start of it that
-    // can fit is decoded and handed on to be inserted and laid out. Only the text is taken in
-    // anyway; formatting never is.
+    // can fit is decoded and handed on to be inserted and laid out.
+    insertOffered(OfferedText::fittingText(*source, room()));
+}
+
+void MessageEdit::insertOffered(const QString &text)
+{
+    // Only the text is taken in; formatting never is.
     QMimeData fitting;
-    fitting.setText(withoutNoncharacters(OfferedText::fittingText(*source, room())));
+    fitting.setText(withoutNoncharacters(text));
     QTextEdit::insertFromMimeData(&fitting);
+}
+
+bool MessageEdit::readOtherSelection(const QMimeData *source)
+{
+    const std::optional<SelectionReader::Selection> selection =
+        SelectionReader::readableSelection(source);
+    if (!selection)
+        return false;
+    if (!selectionReader || !selectionReader->connected())
+        selectionReader = SelectionReader::open();
+    if (!selectionReader)
+        return false;
+    selectionReader->read(
+        *selection, [this](QByteArrayView bytes, SelectionReader::Encoding encoding, bool whole) {
+            const OfferedText::Encoding decoded = encoding == SelectionReader::Encoding::Latin1
+                                                      ? OfferedText::Encoding::Latin1
+                                                      : OfferedText::Encoding::Utf8;
+            // The room as it stands now: the paste goes in at the caret as it is when it arrives.
+            const qsizetype fits = room();
+            const std::optional<QString> start =
+                whole ? OfferedText::fittingStart(bytes, decoded, fits)
+                      : OfferedText::fixedFittingStart(bytes, decoded, fits);
+            if (!start)
+                return false;
+            insertOffered(*start);
+            return true;
+        });
+    return true;
+}
+
+void MessageEdit::forgetPastes()
+{
+    if (selectionReader)
+        selectionReader->cancel();
 }
 
 QMimeData *MessageEdit::createMimeDataFromSelection() const

@@ -12,17 +12,28 @@
 // step; a change taken out entirely leaves no undo step behind. Formatting is never taken in, and
 // a drop or paste that carries only file addresses inserts nothing.
 //
+// On X11, a paste of another program's clipboard or primary selection is read by the box's own
+// selection reader (desktop/selectionreader.h), which keeps only the bytes that can fit: the
+// paste goes in at the caret (replacing the selection) as they stand when its text has arrived,
+// one paste after the other in the order asked. Setting or emptying the whole text forgets the
+// pastes that have not arrived yet.
+//
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
 
 #include <QTextEdit>
 
+#include <memory>
+
+class SelectionReader;
+
 class MessageEdit : public QTextEdit {
     Q_OBJECT
 
 public:
     explicit MessageEdit(QWidget *parent = nullptr);
+    ~MessageEdit() override;
 
     // The most characters the box holds; 0 for no limit.
     void setLimit(int limit) { this->limit = limit; }
@@ -80,8 +91,20 @@ private:
     // How many characters typed at the caret still fit, the selection being replaced.
     qsizetype room() const;
 
+    // Inserts `text` at the caret as a paste or a drop does, noncharacters made '?'.
+    void insertOffered(const QString &text);
+
+    // Reads another program's X selection that `source` offers with the selection reader; false
+    // where it is not such an offer or the reader cannot reach the display.
+    bool readOtherSelection(const QMimeData *source);
+
+    // Forgets the pastes that have not yet arrived.
+    void forgetPastes();
+
     int limit = 0;
     bool admitting = false;
     // The text as the rule last left it, the document's raw form.
     QString ruledText;
+    // Opened on the first paste of another program's X selection.
+    std::unique_ptr<SelectionReader> selectionReader;
 };

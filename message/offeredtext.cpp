@@ -56,6 +56,35 @@ QString fittingStart(QByteArrayView utf8, qsizetype room)
     }
 }
 
+QString fittingStart(QByteArrayView bytes, Encoding encoding, qsizetype room)
+{
+    if (encoding == Encoding::Utf8)
+        return fittingStart(bytes, room);
+    // One character a byte: a character for each that fits, the one after it, and the LF of a
+    // CR LF pair at the end are enough.
+    const QString start = QString::fromLatin1(bytes.first(std::min(
+        bytes.size(), room < bytes.size() ? std::max(room, qsizetype(0)) + 3 : bytes.size())));
+    return cut(start, room);
+}
+
+std::optional<QString> fixedFittingStart(QByteArrayView start, Encoding encoding, qsizetype room)
+{
+    // Held back: the last character, which the next bytes may complete (or, as CR, pair).
+    qsizetype end = start.size() - 1;
+    if (encoding == Encoding::Utf8) {
+        while (end > 0 && continuesCharacter(start[end]))
+            --end;
+    }
+    if (end <= 0)
+        return std::nullopt;
+    const QString text = encoding == Encoding::Utf8 ? QString::fromUtf8(start.first(end))
+                                                    : QString::fromLatin1(start.first(end));
+    const qsizetype fits = MessageRule::fittingPrefix(text, room);
+    if (fits < text.size())
+        return text.left(fits);
+    return std::nullopt;
+}
+
 QString fittingText(const QMimeData &source, qsizetype room)
 {
     // As text(): the UTF-8 format where the offer has it as text, then text/plain; bytes are

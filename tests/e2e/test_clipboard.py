@@ -1,8 +1,40 @@
 """The whole-text clipboard commands of the real program against the X clipboard."""
 
+import os
+import select
+import subprocess
+import sys
+import time
 import unittest
 
-from harness import DesktopTestCase, Program, wait_until
+from harness import TIMEOUT, DesktopTestCase, Program, wait_until
+
+OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "selection_owner.py")
+
+
+def log_of(lines):
+    """Lines of a log with umlauts, as copied by mistake from an editor or a terminal."""
+    return "".join(f"Zeile {number}: Grüße aus dem Protokoll\n" for number in range(lines))
+
+
+def fitting(text):
+    """The start of text that fits into the empty editor: a line break counts two."""
+    kept, counted = "", 0
+    for character in text:
+        counted += 2 if character == "\n" else 1
+        if counted > 255:
+            return kept, counted - (2 if character == "\n" else 1)
+        kept += character
+    return kept, counted
+
+
+def read_line(process, timeout=TIMEOUT):
+    """The next line the process prints, waited for at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while not select.select([process.stdout], [], [], max(0, deadline - time.monotonic()))[0]:
+        if time.monotonic() > deadline:
+            raise AssertionError("the selection's owner said nothing in time")
+    return process.stdout.readline().strip()
 
 
 class Clipboard(DesktopTestCase):
@@ -34,14 +66,8 @@ class Clipboard(DesktopTestCase):
     def test_whole_log_of_another_program_pastes_what_fits(self):
         """Some megabytes on the clipboard and in the primary selection, as a log copied by
         mistake: Ctrl+V and a middle click each put in what fits, and the window goes on."""
-        log = "".join(f"Zeile {number}: Grüße aus dem Protokoll\n" for number in range(200_000))
-        kept, counted = "", 0
-        for character in log:
-            counted += 2 if character == "\n" else 1
-            if counted > 255:
-                counted -= 2 if character == "\n" else 1
-                break
-            kept += character
+        log = log_of(200_000)
+        kept, counted = fitting(log)
         x, y = self.program.screen_box("Textfeld", "text")[:2]
         for selection, paste in (
                 ("clipboard", lambda: self.desktop.key("ctrl+v")),
@@ -52,6 +78,29 @@ class Clipboard(DesktopTestCase):
                 paste()
                 self.program.wait_counter(str(counted))
                 self.assertEqual(self.program.editor_text(), kept)
+                self.desktop.key("ctrl+a", "Delete")
+                self.program.wait_counter("0")
+
+    def test_large_text_in_one_target_pastes_what_fits(self):
+        """Megabytes that an X program offers in one text target alone, in parts: Ctrl+V puts in
+        what fits, read as UTF-8 or as Latin-1 as the target says, and the owner's transfer runs
+        to its end."""
+        log = log_of(100_000)
+        kept, counted = fitting(log)
+        for target, encoding in (("UTF8_STRING", "utf-8"), ("STRING", "latin-1"),
+                                 ("TEXT", "latin-1")):
+            with self.subTest(target=target):
+                path = os.path.join(self.desktop.home, f"offered-{target}.txt")
+                with open(path, "wb") as file:
+                    file.write(log.encode(encoding))
+                owner = self.desktop.spawn([sys.executable, OWNER, "clipboard", path, target],
+                                           stdout=subprocess.PIPE, text=True)
+                self.addCleanup(owner.stdout.close)
+                self.assertEqual(read_line(owner), "ready")
+                self.desktop.key("ctrl+v")
+                self.program.wait_counter(str(counted))
+                self.assertEqual(self.program.editor_text(), kept)
+                self.assertEqual(read_line(owner), f"finished {target}")
                 self.desktop.key("ctrl+a", "Delete")
                 self.program.wait_counter("0")
 
