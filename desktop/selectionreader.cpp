@@ -226,7 +226,7 @@ private:
         }
         if (!kept.isEmpty() && kept.size() >= 2 * askedAt) {
             askedAt = kept.size();
-            if (take(kept, false)) {
+            if (offer(false)) {
                 taken();
                 if (!last && incremental) {
                     pass();
@@ -264,9 +264,16 @@ private:
     void hand(bool whole)
     {
         if (keeping())
-            take(kept, whole);
+            offer(whole);
         taken();
         finish();
+    }
+
+    // Hands the bytes on through a copy of `take`, which the one who asked may forget meanwhile.
+    bool offer(bool whole)
+    {
+        const Take current = take;
+        return current(kept, whole);
     }
 
     // The bytes are taken: no more are kept, and the one who asked goes on.
@@ -331,6 +338,10 @@ struct SelectionReader::Display {
     // Takes every answer and event that has come, then sends what they asked for.
     void process()
     {
+        if (xcb_connection_has_error(connection)) {
+            broken();
+            return;
+        }
         for (;;) {
             xcb_flush(connection);
             bool progressed = false;
@@ -339,7 +350,8 @@ struct SelectionReader::Display {
                 if (!xcb_poll_for_reply(connection, interning.front().second, &answer, nullptr))
                     break;
                 const auto interned = reply(static_cast<xcb_intern_atom_reply_t *>(answer));
-                atoms[interning.front().first] = interned ? interned->atom : xcb_atom_t{XCB_ATOM_NONE};
+                atoms[interning.front().first] =
+                    interned ? interned->atom : xcb_atom_t{XCB_ATOM_NONE};
                 interning.pop_front();
                 progressed = true;
             }
@@ -360,10 +372,17 @@ struct SelectionReader::Display {
                 break;
         }
         xcb_flush(connection);
-        if (xcb_connection_has_error(connection)) {
-            notifier->setEnabled(false);
-            reads.clear();
-        }
+        if (xcb_connection_has_error(connection))
+            broken();
+    }
+
+    // The display has gone: every read is forgotten.
+    void broken()
+    {
+        notifier->setEnabled(false);
+        transfers.clear();
+        reads.clear();
+        serving = false;
     }
 
     static xcb_window_t eventWindow(const xcb_generic_event_t &event)
@@ -407,7 +426,7 @@ struct SelectionReader::Display {
                 return true;
             },
             [this, targets](bool converted) {
-                if (!converted || !reads.front().take) {
+                if (!converted || reads.empty() || !reads.front().take) {
                     served();
                     return;
                 }
@@ -445,7 +464,7 @@ struct SelectionReader::Display {
     // first of two, since text() takes what the second gives, nothing included.
     void convertText(std::vector<Conversion> conversions, std::size_t index)
     {
-        if (index >= conversions.size() || !reads.front().take) {
+        if (index >= conversions.size() || reads.empty() || !reads.front().take) {
             served();
             return;
         }
@@ -453,7 +472,8 @@ struct SelectionReader::Display {
         convert(
             conversion.target,
             [this, conversion](QByteArrayView bytes, bool whole) {
-                const Take &take = reads.front().take;
+                // A copy: the one who asked may forget the read while it takes the bytes.
+                const Take take = reads.empty() ? nullptr : reads.front().take;
                 if (!take)
                     return true;
                 if (whole && conversion.dropsEndNul && bytes.endsWith('\0'))
@@ -470,7 +490,8 @@ struct SelectionReader::Display {
 
     void served()
     {
-        reads.pop_front();
+        if (!reads.empty())
+            reads.pop_front();
         serving = false;
     }
 };

@@ -1,7 +1,8 @@
-// The start of an offered text that can fit, without any widget: decoded from UTF-8 bytes only as
-// far as the rule needs, it is what the whole text cut to the fitting start is, for every way the
-// bytes can go (invalid and cut-off sequences, a byte-order mark, line breaks, marks) and every
-// format an offer brings its text in, read once.
+// The start of an offered text that can fit, without any widget: decoded from UTF-8 or Latin-1
+// bytes only as far as the rule needs, it is what the whole text cut to the fitting start is, for
+// every way the bytes can go (invalid and cut-off sequences, a byte-order mark, line breaks,
+// marks) and every format an offer brings its text in, read once; and where the first bytes of a
+// text read as they come are said to fix it, it is that of the whole, whatever follows.
 #include "message/messagerule.h"
 #include "message/offeredtext.h"
 
@@ -17,6 +18,15 @@ QString wholeCut(const QString &text, qsizetype room)
 {
     return text.left(MessageRule::fittingPrefix(text, room));
 }
+
+QString decoded(QByteArrayView bytes, OfferedText::Encoding encoding)
+{
+    return encoding == OfferedText::Encoding::Utf8 ? QString::fromUtf8(bytes)
+                                                   : QString::fromLatin1(bytes);
+}
+
+constexpr OfferedText::Encoding Encodings[] = {OfferedText::Encoding::Utf8,
+                                               OfferedText::Encoding::Latin1};
 
 // An offer as a platform's is: it fetches a format when asked for it, as bytes or as a text its
 // plug-in has decoded, and counts how often each is fetched.
@@ -47,6 +57,7 @@ private Q_SLOTS:
     void fittingStartIsTheWholeCut_data();
     void fittingStartIsTheWholeCut();
     void fittingStartOfRandomBytesIsTheWholeCut();
+    void fixedFittingStartOfRandomStartsIsTheWholeCut();
     void fittingTextReadsAsTextDoes_data();
     void fittingTextReadsAsTextDoes();
 };
@@ -104,6 +115,19 @@ void tst_OfferedText::fittingStartIsTheWholeCut()
     QFETCH(QByteArray, utf8);
     QFETCH(qsizetype, room);
     QCOMPARE(OfferedText::fittingStart(utf8, room), wholeCut(QString::fromUtf8(utf8), room));
+    // The same bytes read as Latin-1, and read as they come: a start that fixes the fitting
+    // start gives that of the whole, and a start of a few bytes for each character that fits
+    // does fix it.
+    QCOMPARE(OfferedText::fittingStart(utf8, OfferedText::Encoding::Latin1, room),
+             wholeCut(QString::fromLatin1(utf8), room));
+    if (room < 0 || room > 1000 || utf8.size() < 12 * (room + 2) + 8)
+        return;
+    for (const OfferedText::Encoding encoding : Encodings) {
+        const QByteArrayView start = QByteArrayView(utf8).first(12 * (room + 2) + 8);
+        const std::optional<QString> fixed = OfferedText::fixedFittingStart(start, encoding, room);
+        QVERIFY2(fixed, encoding == OfferedText::Encoding::Utf8 ? "UTF-8" : "Latin-1");
+        QCOMPARE(*fixed, wholeCut(decoded(utf8, encoding), room));
+    }
 }
 
 void tst_OfferedText::fittingStartOfRandomBytesIsTheWholeCut()
@@ -137,6 +161,44 @@ void tst_OfferedText::fittingStartOfRandomBytesIsTheWholeCut()
             utf8 += pieces[random.bounded(int(std::size(pieces)))];
         const qsizetype room = random.bounded(0, 300);
         QCOMPARE(OfferedText::fittingStart(utf8, room), wholeCut(QString::fromUtf8(utf8), room));
+    }
+}
+
+void tst_OfferedText::fixedFittingStartOfRandomStartsIsTheWholeCut()
+{
+    // Every start of texts strung together from pieces of every kind, in either encoding, the
+    // held-back end among them.
+    const QByteArray pieces[] = {"a",
+                                 "\r",
+                                 "\n",
+                                 "\r\n",
+                                 "\xc3\xbc",
+                                 "\xe2\x82\xac",
+                                 "\xf0\x9f\x98\x80",
+                                 "\xcc\x81",
+                                 "\xcc\x96",
+                                 "\xef\xbb\xbf",
+                                 "\xff",
+                                 "\x80",
+                                 "\xe2\x82",
+                                 "\xed\xa0\x80",
+                                 QByteArray(1, '\0')};
+    QRandomGenerator random(255);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int count = random.bounded(1, 200);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random.bounded(int(std::size(pieces)))];
+        const qsizetype room = random.bounded(0, 100);
+        for (const OfferedText::Encoding encoding : Encodings) {
+            const QString whole = wholeCut(decoded(bytes, encoding), room);
+            for (qsizetype end = 0; end <= bytes.size(); ++end) {
+                const std::optional<QString> fixed = OfferedText::fixedFittingStart(
+                    QByteArrayView(bytes).first(end), encoding, room);
+                if (fixed)
+                    QCOMPARE(*fixed, whole);
+            }
+        }
     }
 }
 
