@@ -15,7 +15,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -262,21 +264,66 @@ bool MessageEdit::readOtherSelection(const QMimeData *source)
         selectionReader = SelectionReader::open();
     if (!selectionReader)
         return false;
-    selectionReader->read(
-        *selection, [this](QByteArrayView bytes, SelectionReader::Encoding encoding, bool whole) {
-            const OfferedText::Encoding decoded = encoding == SelectionReader::Encoding::Latin1
-                                                      ? OfferedText::Encoding::Latin1
-                                                      : OfferedText::Encoding::Utf8;
-            // The room as it stands now: the paste goes in at the caret as it is when it arrives.
-            const qsizetype fits = room();
-            const std::optional<QString> start =
-                whole ? OfferedText::fittingStart(bytes, decoded, fits)
-                      : OfferedText::fixedFittingStart(bytes, decoded, fits);
-            if (!start)
-                return false;
-            insertOffered(*start);
-            return true;
-        });
+    const QTextCursor caret = textCursor();
+    auto place = std::make_shared<PastePlace>();
+    place->start = QTextCursor(document());
+    place->start.setPosition(caret.selectionStart());
+    place->end = QTextCursor(document());
+    place->end.setPosition(caret.selectionEnd());
+    place->start.setKeepPositionOnInsert(true);
+    place->end.setKeepPositionOnInsert(true);
+    pastePlaces.push_back(place);
+    selectionReader->read(*selection, [this, place](QByteArrayView bytes,
+                                                    SelectionReader::Encoding encoding,
+                                                    bool whole) {
+        return insertArrived(*place, bytes, encoding == SelectionReader::Encoding::Latin1, whole);
+    });
+    return true;
+}
+
+QTextCursor MessageEdit::rangeOf(const PastePlace &place) const
+{
+    QTextCursor range(document());
+    range.setPosition(place.start.position());
+    range.setPosition(std::max(place.start.position(), place.end.position()),
+                      QTextCursor::KeepAnchor);
+    return range;
+}
+
+bool MessageEdit::insertArrived(const PastePlace &place, QByteArrayView bytes, bool latin1,
+                                bool whole)
+{
+    const OfferedText::Encoding encoding =
+        latin1 ? OfferedText::Encoding::Latin1 : OfferedText::Encoding::Utf8;
+    const QTextCursor range = rangeOf(place);
+    // The room as it stands now, at the paste's place.
+    const qsizetype fits =
+        MessageRule::room(document()->toRawText(), range.selection().toRawText(), limit);
+    const std::optional<QString> start =
+        whole ? OfferedText::fittingStart(bytes, encoding, fits)
+              : OfferedText::fixedFittingStart(bytes, encoding, fits);
+    if (!start)
+        return false;
+    // Inserted as a paste at the caret is, with the caret there, which then goes back to where
+    // the user left it (moved along by the paste where it lay at or after the paste's place).
+    const QTextCursor caret = textCursor();
+    const int from = range.selectionStart();
+    setTextCursor(range);
+    insertOffered(*start);
+    const int to = textCursor().position();
+    setTextCursor(caret);
+    // Pastes asked after this one at its place go after it.
+    std::erase_if(pastePlaces,
+                  [](const std::weak_ptr<PastePlace> &held) { return held.expired(); });
+    for (const std::weak_ptr<PastePlace> &held : pastePlaces) {
+        const std::shared_ptr<PastePlace> other = held.lock();
+        if (!other || other.get() == &place)
+            continue;
+        for (QTextCursor *edge : {&other->start, &other->end}) {
+            if (edge->position() == from)
+                edge->setPosition(to);
+        }
+    }
     return true;
 }
 
@@ -284,6 +331,7 @@ void MessageEdit::forgetPastes()
 {
     if (selectionReader)
         selectionReader->cancel();
+    pastePlaces.clear();
 }
 
 QMimeData *MessageEdit::createMimeDataFromSelection() const

@@ -13,18 +13,21 @@
 // a drop or paste that carries only file addresses inserts nothing.
 //
 // On X11, a paste of another program's clipboard or primary selection is read by the box's own
-// selection reader (desktop/selectionreader.h), which keeps only the bytes that can fit: the
-// paste goes in at the caret (replacing the selection) as they stand when its text has arrived,
-// one paste after the other in the order asked. Setting or emptying the whole text forgets the
-// pastes that have not arrived yet.
+// selection reader (desktop/selectionreader.h), which keeps only the bytes that can fit. It goes
+// in once its text has arrived, where the caret was when it was asked (replacing the selection
+// then), as far as it fits then: what the user typed meanwhile stays after it, as it was typed
+// after it, and pastes go in in the order asked. The caret stays where the user has left it.
+// Setting or emptying the whole text forgets the pastes that have not arrived yet.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
+#include <vector>
 
 class SelectionReader;
 
@@ -98,6 +101,21 @@ private:
     // where it is not such an offer or the reader cannot reach the display.
     bool readOtherSelection(const QMimeData *source);
 
+    // Where a paste of another program's X selection goes: the start and end of the selection
+    // as the paste was asked (the caret, where none), each kept in place by the document as the
+    // text changes meanwhile, text typed at it going after it.
+    struct PastePlace {
+        QTextCursor start;
+        QTextCursor end;
+    };
+
+    // The text that a paste at `place` replaces, selected.
+    QTextCursor rangeOf(const PastePlace &place) const;
+
+    // Inserts the fitting start of a paste that has arrived at its place: false where the bytes
+    // read so far, unless `whole`, do not yet fix it.
+    bool insertArrived(const PastePlace &place, QByteArrayView bytes, bool latin1, bool whole);
+
     // Forgets the pastes that have not yet arrived.
     void forgetPastes();
 
@@ -107,4 +125,6 @@ private:
     QString ruledText;
     // Opened on the first paste of another program's X selection.
     std::unique_ptr<SelectionReader> selectionReader;
+    // The places of the pastes not yet arrived, in the order asked; each read holds its own.
+    std::vector<std::weak_ptr<PastePlace>> pastePlaces;
 };

@@ -3,13 +3,16 @@ other, as many X programs offer their text (STRING alone, or UTF8_STRING alone).
 than one part goes over in parts (the ICCCM's INCR), each part deleted by the requestor to ask for
 the next, the last one empty.
 
-    selection_owner.py SELECTION FILE TARGET[,TARGET...] [PART_BYTES]
+    selection_owner.py SELECTION FILE TARGET[,TARGET...] [PART_BYTES [DELAY]]
+
+It answers each request for the text DELAY seconds late (0 unless given), as a busy program does.
 
 Prints "ready" once it owns the selection, and "finished TARGET" each time a transfer has ended
 (its last part taken, or its one property written). Runs until it loses the selection.
 """
 
 import sys
+import time
 
 from Xlib import X, display
 from Xlib.protocol import event
@@ -18,6 +21,7 @@ from Xlib.protocol import event
 def main():
     selection_name, path, target_names = sys.argv[1:4]
     part_bytes = int(sys.argv[4]) if len(sys.argv) > 4 else 64 * 1024
+    delay = float(sys.argv[5]) if len(sys.argv) > 5 else 0.0
     with open(path, "rb") as file:
         text = file.read()
     connection = display.Display()
@@ -40,6 +44,8 @@ def main():
         if e.type == X.SelectionRequest:
             property = e.property or e.target
             requestor = e.requestor
+            if e.target in targets:
+                time.sleep(delay)
             if e.target == atom("TARGETS"):
                 requestor.change_property(property, atom("ATOM"), 32, [atom("TARGETS")] + targets)
             elif e.target in targets and len(text) <= part_bytes:

@@ -28,6 +28,20 @@ def fitting(text):
     return kept, counted
 
 
+def own_selection(test, text, target, delay=0.0):
+    """Starts selection_owner.py as the clipboard's owner of the bytes text in target alone,
+    answering delay seconds late; gives the process once it owns the clipboard."""
+    path = os.path.join(test.desktop.home, f"offered-{target}.txt")
+    with open(path, "wb") as file:
+        file.write(text)
+    owner = test.desktop.spawn(
+        [sys.executable, OWNER, "clipboard", path, target, str(64 * 1024), str(delay)],
+        stdout=subprocess.PIPE, text=True)
+    test.addCleanup(owner.stdout.close)
+    test.assertEqual(read_line(owner), "ready")
+    return owner
+
+
 def read_line(process, timeout=TIMEOUT):
     """The next line the process prints, waited for at most timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -81,6 +95,15 @@ class Clipboard(DesktopTestCase):
                 self.desktop.key("ctrl+a", "Delete")
                 self.program.wait_counter("0")
 
+    def test_keys_pressed_before_a_paste_arrives_go_in_after_it(self):
+        """Pastes and keys pressed before the pastes' text has come (the clipboard's owner
+        answers late) go in in the order pressed; a paste over a selection replaces it."""
+        own_selection(self, b"ab", "UTF8_STRING", delay=0.3)
+        self.desktop.type("Hallo")
+        self.desktop.key("shift+Home", "ctrl+v", "ctrl+v", "x", "ctrl+v", "y")
+        self.program.wait_counter("8")
+        self.assertEqual(self.program.editor_text(), "ababxaby")
+
     def test_large_text_in_one_target_pastes_what_fits(self):
         """Megabytes that an X program offers in one text target alone, in parts: Ctrl+V puts in
         what fits, read as UTF-8 or as Latin-1 as the target says, and the owner's transfer runs
@@ -90,13 +113,7 @@ class Clipboard(DesktopTestCase):
         for target, encoding in (("UTF8_STRING", "utf-8"), ("STRING", "latin-1"),
                                  ("TEXT", "latin-1")):
             with self.subTest(target=target):
-                path = os.path.join(self.desktop.home, f"offered-{target}.txt")
-                with open(path, "wb") as file:
-                    file.write(log.encode(encoding))
-                owner = self.desktop.spawn([sys.executable, OWNER, "clipboard", path, target],
-                                           stdout=subprocess.PIPE, text=True)
-                self.addCleanup(owner.stdout.close)
-                self.assertEqual(read_line(owner), "ready")
+                owner = own_selection(self, log.encode(encoding), target)
                 self.desktop.key("ctrl+v")
                 self.program.wait_counter(str(counted))
                 self.assertEqual(self.program.editor_text(), kept)
