@@ -11,8 +11,10 @@
 // so the program neither waits for it nor shows the text anywhere, and a pipe on the program's
 // output closes when the program ends; it ends once another program sets the clipboard or the
 // display goes away. A keeper is started only from the program's own libexec folder, which lies
-// where the install put it relative to the program's folder (the build tree lays out the same way):
-// never from the program's folder itself, which is a shared `bin` once installed.
+// where the install put it relative to the folder of the program file that the kernel names (the
+// build tree lays out the same way): never from the program's folder itself, which is a shared
+// `bin` once installed, nor from argv[0] or the PATH; where the kernel names no file for certain
+// (no /proc), none is started.
 #pragma once
 
 #include <QStringView>

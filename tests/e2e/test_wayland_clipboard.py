@@ -22,8 +22,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, processes_of,
-                     wait_ended, wait_until)
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, files_holding,
+                     plant_program_folder, processes_of, wait_ended, wait_until, without_proc)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -559,7 +559,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         else:
             self.compositor.keys(*keys)
 
-    def start_program(self, env):
+    def start_program(self, env, command=(PROGRAM,)):
         # Qt's Wayland plug-in (Qt 6.4) leaves its protocol objects, and the clipboard data they
         # hold, to the end of the process: a sanitizer build checks memory errors here, and
         # leaks in the widget tests and on X11.
@@ -573,7 +573,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
             log = open(log_path, "wb")
             self.addCleanup(log.close)
             env["WAYLAND_DEBUG"] = "client"
-        program = subprocess.Popen([PROGRAM], env=env, cwd=self.compositor.home,
+        program = subprocess.Popen(list(command), env=env, cwd=self.compositor.home,
                                    stdout=subprocess.DEVNULL, stderr=log)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         wait_until(self.compositor.focused, what="the main window with the focus")
@@ -792,6 +792,28 @@ class OnSway(WaylandClipboardTestCase):
 
     def test_xwayland_text_survives_a_kill(self):
         self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
+
+
+    def test_without_proc_no_keeper_starts_from_the_folder_on_the_path(self):
+        """/proc hidden, argv[0] a bare name that the PATH finds in a planted folder: no keeper
+        starts, and the copied text goes with the program, on no file or command line."""
+        self.compositor.start_keyboard()
+        planted, started = plant_program_folder(self)
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland",
+                   PATH=os.path.join(planted, "bin") + os.pathsep
+                   + self.compositor.env.get("PATH", os.defpath))
+        program = self.start_program(env, without_proc([PROGRAM], "vivuradu"))
+        text = "ohne proc kopiert"
+        self.copy_with_the_menu(text)
+        self.assertEqual(processes_showing(text), [], "processes that show the text")
+        self.assertEqual(self.wayland_keepers(), [], "keepers started")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(program), 0)
+        wait_until(lambda: self.compositor.paste() != text.encode(),
+                   what="the clipboard to go with the program")
+        self.assertFalse(os.path.exists(started), "a planted program started")
+        self.assertEqual(files_holding(text, planted, self.compositor.home), [],
+                         "files that hold the text")
 
 
 class OnKWin(WaylandClipboardTestCase):
