@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -29,6 +34,91 @@ namespace {
 // How long a copy waits at most for a Wayland keeper it has just started to watch the clipboard;
 // it takes a few milliseconds.
 constexpr int WatchingTime = 1000;
+
+// How long the Wayland keeper may take to answer an ask: a round trip to the compositor.
+constexpr std::chrono::seconds AnswerTime{1};
+
+// The keeper that waits beside the program, the text it was sent last, and the answers still to
+// come to asks that nobody waits for any longer; its input closes as the program ends.
+struct Beside {
+    KeeperBeside keeper;
+    std::string kept;
+    int staleAnswers = 0;
+};
+
+Beside &beside()
+{
+    static Beside running;
+    return running;
+}
+
+// One ask of the Wayland keeper, waiting for its answer on the keeper's input; a child of
+// whoever asked, so that it goes with it.
+class KeeperQuestion : public QObject {
+public:
+    KeeperQuestion(QObject *context, std::function<void(KeeperAnswer)> answered)
+        : QObject(context)
+        , channel(beside().keeper.input)
+        , notifier(channel, QSocketNotifier::Read)
+        , answered(std::move(answered))
+    {
+        connect(&notifier, &QSocketNotifier::activated, this, &KeeperQuestion::read);
+        QTimer::singleShot(AnswerTime, this, [this] { give(KeeperAnswer::AnotherOffer); });
+    }
+    KeeperQuestion(const KeeperQuestion &) = delete;
+    KeeperQuestion &operator=(const KeeperQuestion &) = delete;
+    ~KeeperQuestion() override
+    {
+        // Its answer may still come: the next ask passes over it.
+        if (!answerRead && !keeperEnded)
+            ++beside().staleAnswers;
+    }
+
+private:
+    void read()
+    {
+        char word = 0;
+        while (true) {
+            const ssize_t got = ::recv(channel, &word, 1, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (got <= 0) {
+                // The keeper has ended, as it does once another program copies.
+                keeperEnded = true;
+                give(KeeperAnswer::AnotherOffer);
+                return;
+            }
+            if (word == KeeperProtocol::Watching)
+                continue;
+            if (beside().staleAnswers > 0) {
+                --beside().staleAnswers;
+                continue;
+            }
+            answerRead = true;
+            give(word == KeeperProtocol::NoOtherOffer ? KeeperAnswer::NoOtherOffer
+                                                      : KeeperAnswer::AnotherOffer);
+            return;
+        }
+    }
+
+    // Gives the answer once; whoever asked may delete this object as it takes it.
+    void give(KeeperAnswer answer)
+    {
+        if (given)
+            return;
+        given = true;
+        notifier.setEnabled(false);
+        deleteLater();
+        answered(answer);
+    }
+
+    int channel;
+    QSocketNotifier notifier;
+    std::function<void(KeeperAnswer)> answered;
+    bool given = false;
+    bool answerRead = false;
+    bool keeperEnded = false;
+};
 
 // The folder of the program file that runs, as the kernel names it in /proc/self/exe, and only
 // while that path still names the very file that runs (an update may have replaced it); none
@@ -110,14 +200,12 @@ ClipboardKeeper clipboardKeeperFor(QStringView platform)
 
 void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
 {
-    // The keeper that waits beside the program, and the text it was sent last; its input closes
-    // as the program ends.
-    static KeeperBeside keeper;
-    static std::string kept;
+    KeeperBeside &keeper = beside().keeper;
+    std::string &kept = beside().kept;
     const auto send = [](const std::string &text) {
-        if (keeper.input < 0 || !sendText(keeper.input, text))
+        if (beside().keeper.input < 0 || !sendText(beside().keeper.input, text))
             return false;
-        kept = text;
+        beside().kept = text;
         return true;
     };
     const ClipboardKeeper kind = clipboardKeeperFor(QGuiApplication::platformName());
@@ -136,9 +224,11 @@ void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
     }
     // None was started yet, or the keeper before has ended, as another program set the clipboard.
     keeper.stop();
+    beside().staleAnswers = 0;
     const QString program = keeperProgram(
         kind == ClipboardKeeper::X11 ? KeeperProtocol::X11Keeper : KeeperProtocol::WaylandKeeper);
-    const auto start = [&program, &text](const std::vector<std::string> &arguments) {
+    const auto start = [&program, &text, &keeper,
+                        &kept](const std::vector<std::string> &arguments) {
         keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
         if (keeper.input >= 0)
             kept = text;
@@ -165,10 +255,23 @@ void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set)
             const QClipboard *clipboard = QGuiApplication::clipboard();
             if (clipboard->ownsClipboard()) {
                 const std::string now = clipboard->text().toStdString();
-                if (now != kept)
+                if (now != beside().kept)
                     send(now);
             }
         });
     if (!program.isEmpty())
         start({std::to_string(window)});
+}
+
+void askKeeperForOtherOffers(QObject *context, const std::function<void(KeeperAnswer)> &answered)
+{
+    const auto later = [context, answered](KeeperAnswer answer) {
+        QTimer::singleShot(0, context, [answered, answer] { answered(answer); });
+    };
+    if (beside().keeper.input < 0)
+        return later(KeeperAnswer::NoKeeper);
+    // A keeper that has ended, as it does once another program copies, takes no ask.
+    if (!sendText(beside().keeper.input, KeeperProtocol::AskOthers))
+        return later(KeeperAnswer::AnotherOffer);
+    new KeeperQuestion(context, answered);
 }

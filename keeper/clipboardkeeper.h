@@ -22,6 +22,7 @@
 #include <functional>
 
 class QMimeData;
+class QObject;
 
 // Which keeper takes over the clipboard of a program on Qt's platform plug-in `platform`.
 enum class ClipboardKeeper { None, X11, Wayland };
@@ -31,3 +32,14 @@ ClipboardKeeper clipboardKeeperFor(QStringView platform);
 // that waits beside the program, starting it on the first copy and again after another program's
 // copy ended it. On Wayland, the data is marked as the program's own first.
 void keepClipboard(QMimeData *data, const std::function<void(QMimeData *)> &set);
+
+// What the Wayland keeper beside the program answers when asked whether another client's offer
+// has been the selection since the text sent to it last (protocol.h).
+enum class KeeperAnswer { NoOtherOffer, AnotherOffer, NoKeeper };
+
+// Asks the Wayland keeper beside the program whether another client's offer has been the
+// selection since the text sent to it last, and calls `answered` once with the answer, from the
+// event loop, unless `context` goes first: AnotherOffer also where the keeper has ended (it ends
+// once another program copies) or gives no answer within a second, NoKeeper where none waits
+// beside the program.
+void askKeeperForOtherOffers(QObject *context, const std::function<void(KeeperAnswer)> &answered);

@@ -18,6 +18,10 @@
 //   in decimal; the Wayland keeper takes `beside`, and tells the program's offers by OwnType:
 //   once it has seen the selection as it stands, it writes one byte back on its input, and the
 //   program, which waits for that (a moment, bounded), makes its first offer only then;
+// - after KWin refused an offer, the program asks the Wayland keeper whether another client's
+//   offer has been the selection since the text it sent last, with a message of AskOthers alone;
+//   the keeper answers on its input with NoOtherOffer or AnotherOffer, once all that the
+//   compositor told before has come;
 // - under Xwayland the X11 keeper starts the Wayland keeper from its own folder once the
 //   program's ownership has ended, without an argument: the text then comes alone, ended by the
 //   end of the input, and the Wayland keeper takes the clipboard at once; its output is a pipe,
@@ -37,6 +41,15 @@ inline constexpr char WaylandKeeper[] = "clipboard-keeper-wayland";
 // The type that marks the program's own offers on Wayland, so that the keeper beside it tells them
 // from another program's; it offers nothing.
 inline constexpr char OwnType[] = "application/x-vivuradu-own";
+
+// The words that the Wayland keeper writes back on its input: once that it watches, then its
+// answers, one to each ask, in order.
+inline constexpr char Watching = '\n';
+inline constexpr char NoOtherOffer = '0';
+inline constexpr char AnotherOffer = '1';
+
+// The message that asks; never a text, as it is no UTF-8.
+inline constexpr char AskOthers[] = "\xff";
 
 // Far above a message's 765 bytes (255 characters of up to three bytes) and small enough for one
 // X property change, so that no incremental transfer is ever needed.

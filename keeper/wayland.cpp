@@ -10,7 +10,9 @@
 // until another client sets the selection or the compositor goes away, and then ends. The
 // editor's offer also goes while the editor runs on (it lets go of it as it makes the next, which
 // KWin refuses while the keys come back from a closing menu): the keeper then holds the text
-// meanwhile, and as the editor offers it again, steps aside and waits beside it as before.
+// meanwhile, and as the editor offers it again, steps aside and waits beside it as before. Asked
+// by the editor after such a refusal, it tells whether another client's offer has been the
+// selection since the editor's last text, so that the editor offers again only where none was.
 // Another client's offer after the editor's ends the keeper at once, as does the editor's end
 // before any offer of its was the selection. Started without an argument (by the X11 keeper under
 // Xwayland), it takes the selection at once. A compositor that offers no data-control (mutter
@@ -26,7 +28,6 @@
 #include "data-control-client-protocol.h"
 #include "latin1.h"
 #include "protocol.h"
-#include "textinput.h"
 
 #include <algorithm>
 #include <array>
@@ -73,6 +74,83 @@ struct Paste {
     Clock::time_point deadline;
 };
 
+// The editor's messages on the keeper's input (protocol.h), as they come: its texts, each ending
+// with a NUL byte and replacing the one before (the last may end with the input instead), and
+// its asks. Once the input has ended, /dev/null stands in its place and nothing more is read.
+class EditorInput {
+public:
+    enum class Said { Text, Ask };
+
+    // Reads what the input holds now, waiting for nothing; false where a text was longer than
+    // MaxTextBytes.
+    bool read()
+    {
+        while (open) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&ready, 1, 0) <= 0)
+                return true;
+            char bytes[4096];
+            const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (count <= 0) {
+                end();
+                break;
+            }
+            for (const char byte : std::string_view(bytes, static_cast<std::size_t>(count))) {
+                if (byte != '\0') {
+                    pending.push_back(byte);
+                } else if (pending == KeeperProtocol::AskOthers) {
+                    pending.clear();
+                    said.push_back(Said::Ask);
+                } else {
+                    latest = std::exchange(pending, {});
+                    said.push_back(Said::Text);
+                }
+            }
+            if (pending.size() > KeeperProtocol::MaxTextBytes)
+                return false;
+        }
+        return true;
+    }
+
+    // Reads to the end of the input, waiting for it; false as read() is.
+    bool readToEnd()
+    {
+        while (open) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            if ((::poll(&ready, 1, -1) < 0 && errno != EINTR) || !read())
+                return false;
+        }
+        return true;
+    }
+
+    // The descriptor to wait on for more, -1 once the input has ended.
+    int descriptor() const { return open ? STDIN_FILENO : -1; }
+
+    // The last whole text; none before the first.
+    const std::optional<std::string> &text() const { return latest; }
+
+    // What came since the last call, in order.
+    std::vector<Said> takeSaid() { return std::exchange(said, {}); }
+
+private:
+    void end()
+    {
+        open = false;
+        if (!pending.empty())
+            latest = std::exchange(pending, {});
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing >= 0) {
+            ::dup2(nothing, STDIN_FILENO);
+            ::close(nothing);
+        }
+    }
+
+    bool open = true;
+    std::string pending;
+    std::optional<std::string> latest;
+    std::vector<Said> said;
+};
+
 // The text, the pastes under way and the compositor's objects that the keeper uses; they go
 // before the connection does.
 struct Keeper {
@@ -90,6 +168,8 @@ struct Keeper {
     bool left = false;
     // The keeper's own source is the selection, or on its way to be.
     bool serving = false;
+    // Another client's offer has been the selection since the editor's last text.
+    bool anotherOffer = false;
 
     Keeper() = default;
     Keeper(const Keeper &) = delete;
@@ -206,6 +286,8 @@ void selection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offe
         zwlr_data_control_offer_v1_destroy(offer);
     if (keeper->serving)
         return;
+    if (offer && !editors)
+        keeper->anotherOffer = true;
     if (editors) {
         keeper->editors = true;
         keeper->left = false;
@@ -259,10 +341,33 @@ void servePastes(Keeper &keeper, const pollfd *ready)
     keeper.pastes.resize(kept);
 }
 
+// Takes in what the editor said: a text starts anew the watch for other clients' offers, and an
+// ask is answered with what that watch saw. Both first wait until everything the compositor
+// told before has come, so that a copy made before the editor's text or ask counts where it
+// belongs. False when the connection broke.
+bool answer(wl_display *display, Keeper &keeper, EditorInput &input)
+{
+    const std::vector<EditorInput::Said> said = input.takeSaid();
+    if (said.empty())
+        return true;
+    if (wl_display_roundtrip(display) < 0)
+        return false;
+    for (const EditorInput::Said message : said) {
+        if (message == EditorInput::Said::Text) {
+            keeper.anotherOffer = false;
+        } else if (input.descriptor() >= 0) {
+            const char word =
+                keeper.anotherOffer ? KeeperProtocol::AnotherOffer : KeeperProtocol::NoOtherOffer;
+            ::send(STDIN_FILENO, &word, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    }
+    return true;
+}
+
 // Waits for the compositor's next events, for the editor's next text or the end of its input, or
 // for room in a paster's descriptor, whichever comes first, and handles what came; false when the
 // connection broke or the input failed.
-bool serve(wl_display *display, Keeper &keeper, TextInput &input)
+bool serve(wl_display *display, Keeper &keeper, EditorInput &input)
 {
     while (wl_display_prepare_read(display) != 0) {
         if (wl_display_dispatch_pending(display) < 0)
@@ -303,13 +408,13 @@ bool serve(wl_display *display, Keeper &keeper, TextInput &input)
     if (!input.read())
         return false;
     keeper.beside = input.descriptor() >= 0;
-    return wl_display_dispatch_pending(display) >= 0;
+    return wl_display_dispatch_pending(display) >= 0 && answer(display, keeper, input);
 }
 
 // Waits beside the editor until its offer has gone without another client's taking its place
 // (true), or another client copied or the compositor went away (false), reading the texts that
 // replace the one kept as they come.
-bool waitForEditorToGo(wl_display *display, Keeper &keeper, TextInput &input)
+bool waitForEditorToGo(wl_display *display, Keeper &keeper, EditorInput &input)
 {
     while (!keeper.done && !keeper.left) {
         // The editor ended without its offer ever becoming the selection: it owned nothing.
@@ -333,7 +438,7 @@ int main(int argc, char **argv)
     // A paster that closes its end early must not end the keeper.
     std::signal(SIGPIPE, SIG_IGN);
 
-    TextInput input;
+    EditorInput input;
     if (!(beside ? input.read() : input.readToEnd()))
         return EXIT_FAILURE;
 
@@ -360,8 +465,9 @@ int main(int argc, char **argv)
     if (beside) {
         if (wl_display_roundtrip(display) < 0)
             return EXIT_FAILURE;
-        const char watching = '\n';
-        ::send(STDIN_FILENO, &watching, 1, MSG_NOSIGNAL);
+        input.takeSaid();
+        keeper.anotherOffer = false;
+        ::send(STDIN_FILENO, &KeeperProtocol::Watching, 1, MSG_NOSIGNAL);
     }
     zwlr_data_control_source_v1 *source = nullptr;
     bool told = false;

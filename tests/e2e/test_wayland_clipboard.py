@@ -18,6 +18,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -963,6 +964,46 @@ class KeeperAlone(unittest.TestCase):
                                         f"{compositor.paste()!r})")
         compositor.copy_elsewhere("von woanders")
         self.assertEqual(keeper.wait(15), 0)
+
+    def test_tells_whether_another_program_copied_since_the_text_sent_last(self):
+        """Asked over its input, as the program asks after KWin refused its offer, the keeper
+        says whether another program's offer has been the selection since the text sent last:
+        not the program's own offers (wl-copy with the program's type stands in for them), and
+        anew from each text. Once another program copies after the program's offer, it ends,
+        and the ask meets the end of its input."""
+        compositor = Sway(self)
+        program_end, keeper_end = socket.socketpair()
+        self.addCleanup(program_end.close)
+        program_end.settimeout(15)
+        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
+                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
+        keeper_end.close()
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
+
+        def ask():
+            program_end.sendall(b"\xff\0")
+            return program_end.recv(1)
+
+        def own_offer():
+            offer = subprocess.Popen(["wl-copy", "--foreground", "--type", OWN_TYPE, "--",
+                                      "eigenes Angebot"], env=compositor.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: offer.poll() is None and offer.kill())
+            wait_until(lambda: compositor.types() == [OWN_TYPE], what="the program's offer")
+
+        program_end.sendall("erster".encode() + b"\0")
+        self.assertEqual(ask(), b"0", "nobody copied yet")
+        compositor.copy_elsewhere("vorher kopiert")
+        self.assertEqual(ask(), b"1", "another program copied after the text")
+        program_end.sendall("zweiter".encode() + b"\0")
+        self.assertEqual(ask(), b"0", "nobody copied since the second text")
+        own_offer()
+        self.assertEqual(ask(), b"0", "the program's own offer is none of another program's")
+        compositor.copy_elsewhere("von woanders")
+        self.assertEqual(keeper.wait(15), 0)
+        with self.assertRaises(BrokenPipeError, msg="an ask taken by a keeper that has ended"):
+            program_end.sendall(b"\xff\0")
 
     def test_ends_with_the_compositor(self):
         compositor = Sway(self)
