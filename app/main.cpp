@@ -7,8 +7,8 @@
 #include "app/application.h"
 #include "app/endingsignals.h"
 #include "app/windows.h"
-#include "core/exceptions.h"
-#include "dispatch/errorbox.h"
+#include "handlers/errorbox.h"
+#include "message/exceptions.h"
 
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>

@@ -1,8 +1,8 @@
 #include "desktop/clipboardowner.h"
 
-#include "core/platformname.h"
 #include "desktop/clipboardoffer.h"
 #include "keeper/clipboardkeeper.h"
+#include "keeper/platformname.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
