@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "clipboard/clipboard.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "handlers/modal.h"
@@ -19,6 +20,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QWindow>
 
 namespace {
@@ -66,8 +68,9 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(Clipboard &clipboard, QWidget *parent)
     : QMainWindow(parent)
+    , clipboard(clipboard)
 {
     setWindowTitle(QStringLiteral("Kesta-SMS"));
     setFont(windowFont(11));
@@ -281,7 +284,8 @@ void MainWindow::copy()
     // Copy takes the whole text whatever is selected, then puts the caret back.
     const int caret = editor->selStart();
     editor->selectAll();
-    editor->copyToClipboard();
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
     editor->setCaret(caret);
     refreshCounter();
     editor->setFocus();
@@ -293,7 +297,8 @@ void MainWindow::copy()
 void MainWindow::cut()
 {
     editor->selectAll();
-    editor->cutToClipboard();
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
     editor->clearText();
     editor->clearLines();
     editor->setFocus();

@@ -1,6 +1,5 @@
 #include "mainwindow/messageedit.h"
 
-#include "desktop/clipboardowner.h"
 #include "message/codepage.h"
 
 #include <QKeyEvent>
@@ -177,19 +176,9 @@ void MessageEdit::setCaret(int position)
     setTextCursor(caret);
 }
 
-void MessageEdit::copyToClipboard()
+QMimeData *MessageEdit::selectionForClipboard() const
 {
-    if (textCursor().hasSelection())
-        setClipboardFromWindow(this, createMimeDataFromSelection());
-}
-
-void MessageEdit::cutToClipboard()
-{
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        return;
-    setClipboardFromWindow(this, createMimeDataFromSelection());
-    cursor.removeSelectedText();
+    return textCursor().hasSelection() ? createMimeDataFromSelection() : nullptr;
 }
 
 void MessageEdit::pasteFromClipboard()

@@ -1,3 +1,4 @@
+#include "clipboard/clipboard.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
@@ -47,7 +48,8 @@ private Q_SLOTS:
 
 void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
     QCOMPARE(editorOf(form)->text(), QString());
@@ -81,7 +83,8 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), typed);
     QCOMPARE(editorOf(form)->text(), text);
@@ -108,7 +111,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(before);
     editorOf(form)->moveCursor(QTextCursor::End);
@@ -119,7 +123,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
 
 void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     type(editorOf(form), QStringLiteral("abc"));
     counterOf(form)->selectAll();
     form.refreshCounter();
@@ -130,7 +135,8 @@ void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
 void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("abc"));
 
@@ -166,7 +172,8 @@ void tst_MainWindow::errorBoxCaptionIsTitle()
 
 void tst_MainWindow::tabOrder()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     const QList<QWidget *> order = {editorOf(form),          counterOf(form),
                                     buttonOf(form, "copy1"), buttonOf(form, "insert1"),
@@ -186,7 +193,8 @@ void tst_MainWindow::tabOrder()
 
 void tst_MainWindow::tabInEditorMovesFocus()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("a"));
     QTest::keyClick(editorOf(form), Qt::Key_Tab);
@@ -196,7 +204,8 @@ void tst_MainWindow::tabInEditorMovesFocus()
 
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("Hallo"));
     QTest::keyClick(editorOf(form), Qt::Key_Tab);
@@ -220,7 +229,8 @@ void tst_MainWindow::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -231,7 +241,8 @@ void tst_MainWindow::layout()
 
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
@@ -251,7 +262,8 @@ void tst_MainWindow::hints()
 {
     QFETCH(QString, name);
     QFETCH(QString, hint);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), hint);
@@ -259,7 +271,8 @@ void tst_MainWindow::hints()
 
 void tst_MainWindow::hintGoesAwayByItself()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     const QPoint middle = buttonOf(form, "cut1")->rect().center();
     QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
@@ -290,7 +303,8 @@ void tst_MainWindow::menuCaptions()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     const auto menus = form.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
@@ -315,7 +329,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("ungespeichert"));
     if (fromButton)
@@ -328,7 +343,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
 
 void tst_MainWindow::buttonPicturesAreTransparent()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     for (PictureButton *button : form.findChildren<PictureButton *>()) {
         const QImage glyph = button->glyph().toImage();
         QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));

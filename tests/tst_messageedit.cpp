@@ -2,6 +2,7 @@
 // the code page holds the composed character, each code point that the message file cannot store
 // and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
 // as one undo step; however much comes, only about what fits reaches the document.
+#include "clipboard/clipboard.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
 #include "message/codepage.h"
@@ -275,7 +276,8 @@ void tst_MessageEdit::everyWayIn()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), before, selectLast);
 
@@ -315,7 +317,8 @@ void tst_MessageEdit::inputMethodReplacingAt255()
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(255, u'a'), false);
     QInputMethodEvent replacing;
@@ -339,7 +342,8 @@ void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
@@ -360,7 +364,8 @@ void tst_MessageEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
@@ -389,7 +394,8 @@ void tst_MessageEdit::fileAddressesAreNoText()
 void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(250, u'a'), false);
     type(editorOf(form), QStringLiteral("bcdef"));
@@ -458,7 +464,8 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     MessageEdit *editor = editorOf(form);
     int mostAdded = 0;

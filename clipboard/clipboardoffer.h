@@ -4,7 +4,9 @@
 // sequence of refusals and other programs' copies can be played through it.
 #pragma once
 
-#include "keeper/clipboardkeeper.h"
+// What the Wayland keeper beside the program answers when asked whether another client's offer
+// has been the selection since the text sent to it last (protocol.h).
+enum class KeeperAnswer { NoOtherOffer, AnotherOffer, NoKeeper };
 
 class ClipboardOffer {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/clipboardoffer.h"
+#include "clipboard/clipboardoffer.h"
 
 void ClipboardOffer::made()
 {
