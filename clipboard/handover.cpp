@@ -20,10 +20,6 @@
 
 namespace {
 
-// How long a copy waits at most for a Wayland keeper it has just started to watch the clipboard;
-// it takes a few milliseconds.
-constexpr int WatchingTime = 1000;
-
 // How long the Wayland keeper may take to answer an ask: a round trip to the compositor.
 constexpr std::chrono::seconds AnswerTime{1};
 
@@ -123,11 +119,25 @@ private:
 };
 
 Handover::Handover()
-    : kind(clipboardKeeperFor(QGuiApplication::platformName()))
+    : Handover(clipboardKeeperFor(QGuiApplication::platformName()), {}, WatchingTime)
 {
 }
 
-Handover::~Handover() = default;
+Handover::Handover(ClipboardKeeper kind, const QString &program,
+                   std::chrono::milliseconds watchingTime)
+    : kind(kind)
+    , program(program)
+    , watchingTime(watchingTime)
+{
+    watchingBound.setSingleShot(true);
+    QObject::connect(&watchingBound, &QTimer::timeout, [this] { setWaiting(); });
+}
+
+// The keeper's input stays open: it closes as the program ends, however it ends.
+Handover::~Handover()
+{
+    QObject::disconnect(x11Copies);
+}
 
 bool Handover::send(const std::string &text)
 {
@@ -139,19 +149,25 @@ bool Handover::send(const std::string &text)
 
 void Handover::start(const std::vector<std::string> &arguments, const std::string &text)
 {
-    const QString program = keeperProgram(kind);
-    if (program.isEmpty())
+    const QString path = program.isEmpty() ? keeperProgram(kind) : program;
+    if (path.isEmpty())
         return;
-    keeper = startKeeperBeside(QFile::encodeName(program).toStdString(), arguments, text);
+    keeper = startKeeperBeside(QFile::encodeName(path).toStdString(), arguments, text);
     if (keeper.input >= 0)
         kept = text;
 }
 
-void Handover::set(QMimeData *data)
+void Handover::set(QMimeData *data, QObject *context, const std::function<void()> &afterSet)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (kind == ClipboardKeeper::None) {
+    const auto setNow = [clipboard, data, context, &afterSet] {
+        const QPointer<QObject> guard(context);
         clipboard->setMimeData(data);
+        if (afterSet && guard)
+            afterSet();
+    };
+    if (kind == ClipboardKeeper::None) {
+        setNow();
         return;
     }
     const std::string text = data->text().toStdString();
@@ -160,28 +176,83 @@ void Handover::set(QMimeData *data)
     // Sent before the clipboard changes hands: killed in between, the program leaves the keeper
     // the new text, and never the one before to take over a clipboard that held the new one.
     if (send(text)) {
-        clipboard->setMimeData(data);
+        if (!waiting) {
+            setNow();
+            return;
+        }
+        // The keeper has not said yet that it watches: the new data waits in the old one's place.
+        wait(data, context, afterSet);
         return;
     }
-    // None was started yet, or the keeper before has ended, as another program set the clipboard.
+    // None was started yet, or the keeper before has ended, as another program set the clipboard;
+    // data that waited for it is replaced.
+    stopWatching();
+    waiting.reset();
     keeper.stop();
     staleAnswers = 0;
     if (kind == ClipboardKeeper::Wayland) {
         // The Wayland keeper tells the program's offer from another program's copy by what comes
         // after the clipboard as it found it: it watches before the offer is made.
         start({"beside"}, text);
-        if (keeper.input >= 0)
-            waitUntilWatching(keeper.input, WatchingTime);
-        clipboard->setMimeData(data);
+        if (keeper.input < 0) {
+            setNow();
+            return;
+        }
+        wait(data, context, afterSet);
+        watchKeeper();
         return;
     }
     // The X11 keeper takes the window through which the program owns the clipboard.
-    clipboard->setMimeData(data);
+    setNow();
     const xcb_window_t window = clipboardWindow();
     if (window == XCB_WINDOW_NONE)
         return;
     followX11Copies();
     start({std::to_string(window)}, text);
+}
+
+// The keeper's word that it watches comes on its input; one that ends without it (no
+// data-control) closes the input instead.
+void Handover::watchKeeper()
+{
+    watchingWord = std::make_unique<QSocketNotifier>(keeper.input, QSocketNotifier::Read);
+    QObject::connect(watchingWord.get(), &QSocketNotifier::activated, [this] {
+        char word = 0;
+        const ssize_t got = ::recv(keeper.input, &word, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        setWaiting();
+    });
+    watchingBound.start(watchingTime);
+}
+
+void Handover::wait(QMimeData *data, QObject *context, const std::function<void()> &afterSet)
+{
+    waiting.reset(data);
+    waitingContext = context;
+    waitingAfterSet = afterSet;
+}
+
+void Handover::stopWatching()
+{
+    watchingBound.stop();
+    if (watchingWord) {
+        watchingWord->setEnabled(false);
+        // It may be the one whose signal runs this.
+        watchingWord.release()->deleteLater();
+    }
+}
+
+void Handover::setWaiting()
+{
+    stopWatching();
+    if (!waiting)
+        return;
+    const QPointer<QObject> context = waitingContext;
+    const std::function<void()> afterSet = std::exchange(waitingAfterSet, {});
+    QGuiApplication::clipboard()->setMimeData(waiting.release());
+    if (afterSet && context)
+        afterSet();
 }
 
 // A copy made another way (from the name field of a file dialog) replaces the text kept as well:

@@ -71,10 +71,12 @@ void WaylandOffer::offer()
     // now that the window has the keys: started while they come back from a menu, on a slow
     // machine, it could leave KWin giving them to nobody.
     again = copyOf(*data);
-    handover.set(data.release());
-    // Connected after the offer, so that Qt's report of the offer itself does not call it.
-    connect(clipboard, &QClipboard::dataChanged, this, &WaylandOffer::changed);
-    answer.start();
+    handover.set(data.release(), this, [this, clipboard] {
+        // Connected once the offer is made, so that Qt's report of the offer itself does not
+        // call it.
+        connect(clipboard, &QClipboard::dataChanged, this, &WaylandOffer::changed);
+        answer.start();
+    });
 }
 
 void WaylandOffer::changed()
