@@ -4,7 +4,7 @@
 //
 // The clipboard belongs to the program that set it and goes with it. So from the first copy on,
 // a keeper waits beside the program, a small program of its own without Qt: `clipboard-keeper`
-// (keeper/main.cpp) on X11, `clipboard-keeper-wayland` (wayland/) on Wayland, started only from
+// (x11/) on X11, `clipboard-keeper-wayland` (wayland/) on Wayland, started only from
 // the program's own libexec folder (keeperprogram.h) and detached from it (detached.h). Each
 // copy sends it the text first and only then sets the clipboard (handover.h), so that whatever
 // ends the program (its end, a signal, a crash, kill -9), the keeper has the text copied last.

@@ -2,7 +2,7 @@
 #include "clipboard/keeperprogram.h"
 #include "clipboard/platformname.h"
 #include "clipboard/wayland/editorinput.h"
-#include "keeper/textinput.h"
+#include "clipboard/x11/textinput.h"
 
 #include <QTest>
 

@@ -250,6 +250,18 @@ class KeeperWithClipboardManager(KeeperTestCase):
         wait_until(lambda: not self.keepers(), what="the keeper to end")
         self.assertEqual(self.clipboard(), "dem Verwalter")
 
+    def test_manager_gets_the_text_of_a_killed_program_from_the_keeper(self):
+        """Killed, the program hands the manager nothing: the keeper takes the clipboard and
+        asks the manager to save it, which takes it over, and the keeper ends."""
+        self.desktop.type("nach dem Töten")
+        self.program.wait_counter("14")
+        self.program.click("Kopieren")
+        wait_until(lambda: self.clipboard() == "nach dem Töten", what="the copied text")
+        self.program.process.kill()
+        self.program.wait_exit()
+        wait_until(lambda: not self.keepers(), what="the keeper to hand the text on and end")
+        self.assertEqual(self.clipboard(), "nach dem Töten")
+
 
 def another_program_copies(desktop, text):
     """Desktop.set_clipboard, read back with read_clipboard, which asks again after a request
@@ -471,7 +483,8 @@ class EveryEndHandsOver(unittest.TestCase):
 
     def test_with_xfsettingsd_the_text_survives_every_end(self):
         """Xfce's clipboard manager keeps the text that the program hands it as it closes, and
-        the keeper ends; killed, the program hands it nothing, and the keeper keeps it. Either
+        the keeper ends; killed, the program hands it nothing, and the keeper takes the
+        clipboard and asks the manager to save it, which it does, and the keeper ends. Either
         way, once another program copies, nothing is left running."""
         desktop = self.desktops["xfwm4"]
         display = desktop.env["DISPLAY"]
@@ -484,9 +497,9 @@ class EveryEndHandsOver(unittest.TestCase):
                 if end is None:
                     desktop.key("alt+d", "e")
                     self.assertEqual(wait_ended(program, 15), 0)
-                    wait_until(lambda: not keeper_pids(display), what="the keeper to end")
                 else:
                     self.kill(program, end)
+                wait_until(lambda: not keeper_pids(display), what="the keeper to end")
                 wait_until(lambda: read_clipboard(desktop.env) == text,
                            what=lambda: f"the text after the end (the clipboard holds "
                                         f"{read_clipboard(desktop.env)!r})")

@@ -794,6 +794,30 @@ class OnSway(WaylandClipboardTestCase):
     def test_xwayland_text_survives_a_kill(self):
         self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
 
+    def test_xwayland_text_is_pasted_right_after_the_end(self):
+        """sway's X window manager owns CLIPBOARD_MANAGER and keeps nothing: nothing waits for
+        it, and a Wayland program that pastes again and again from the moment the program has
+        ended gets the text, with nothing but no text before it. How soon: bench/handover.py."""
+        from Xlib import display
+        x_display = self.compositor.x_display()
+        self.x_env = dict(self.compositor.env, DISPLAY=x_display)
+        subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=self.x_env, check=True)
+        connection = display.Display(x_display)
+        self.addCleanup(connection.close)
+        self.assertNotEqual(
+            connection.get_selection_owner(connection.intern_atom("CLIPBOARD_MANAGER")), 0,
+            "sway's X window manager owns CLIPBOARD_MANAGER")
+        program = self.start_program(dict(self.x_env, QT_QPA_PLATFORM="xcb"))
+        text = "Grüße über X, sofort"
+        self.copy_with_the_menu_and_end(program, text)
+        pasted = []
+        wait_until(lambda: pasted.append(self.compositor.paste()) or pasted[-1] == text.encode(),
+                   interval=0, what=lambda: f"the text after the end (pasted {pasted[-3:]!r})")
+        self.assertEqual(set(pasted[:-1]) - {None}, set(), "what came before the text")
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers() and not processes_of(
+            X11_KEEPER, f"DISPLAY={x_display}"), what="the keepers to end")
+
 
     def test_without_proc_no_keeper_starts_from_the_folder_on_the_path(self):
         """/proc hidden, argv[0] a bare name that the PATH finds in a planted folder: no keeper
