@@ -672,3 +672,16 @@ def files_holding(text, *folders):
                 except OSError:
                     continue
     return found
+
+
+def of_another_run(pid):
+    """Whether the process carries the mark of another run of these tests (another build tree's,
+    run beside this one on a shared machine), which types and copies texts of its own."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as environ:
+            entries = environ.read().split(b"\0")
+    except OSError:
+        return False
+    prefix = f"{RUN_MARK}=".encode()
+    own = prefix + os.environ[RUN_MARK].encode()
+    return any(entry.startswith(prefix) and entry != own for entry in entries)

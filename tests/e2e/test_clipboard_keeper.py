@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, files_holding,
+from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, files_holding, of_another_run,
                      plant_program_folder, processes_of, shared_desktop, start_xfsettingsd,
                      wait_ended, wait_until, without_proc)
 
@@ -142,10 +142,13 @@ def descriptors(pid):
 
 
 def processes_showing(text):
-    """The processes whose command line or environment holds the text."""
+    """The processes whose command line or environment holds the text; another run's
+    processes, which type the same texts, aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
+        if of_another_run(pid):
+            continue
         for part in ("cmdline", "environ"):
             try:
                 with open(f"/proc/{pid}/{part}", "rb") as contents:

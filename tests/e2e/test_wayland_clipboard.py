@@ -24,7 +24,8 @@ import tempfile
 import unittest
 
 from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, files_holding,
-                     plant_program_folder, processes_of, wait_ended, wait_until, without_proc)
+                     of_another_run, plant_program_folder, processes_of, wait_ended, wait_until,
+                     without_proc)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -35,11 +36,12 @@ NOBODY = 65534
 
 def processes_showing(text):
     """The pids whose command line or environment holds the text, as any local user reads
-    them (the environment only of a user's own processes, but a keeper runs as that user)."""
+    them (the environment only of a user's own processes, but a keeper runs as that user);
+    another run's processes, which type the same texts, aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
-        if int(pid) == os.getpid():
+        if int(pid) == os.getpid() or of_another_run(pid):
             continue
         for part in ("cmdline", "environ"):
             try:
