@@ -646,9 +646,15 @@ def plant_program_folder(test):
     return folder, started
 
 
+# A sanitizer build (the asan preset) cannot end normally where /proc is hidden: its end needs
+# /proc and exits with 1 without it.
+SANITIZED = os.environ.get("VIVURADU_E2E_SANITIZED") == "1"
+
+
 def without_proc(command, argv0):
     """`command` run in a mount namespace of its own in which an empty tmpfs hides /proc, with
-    `argv0` as its argv[0]; a user who is not root gets a user namespace for it as well."""
+    `argv0` as its argv[0]; a user who is not root gets a user namespace for it as well. A
+    sanitizer build then ends with 1 (SANITIZED)."""
     namespace = ["unshare", "--mount", "--propagation", "private"]
     if os.geteuid() != 0:
         namespace[1:1] = ["--user", "--map-root-user"]

@@ -21,9 +21,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, files_holding, of_another_run,
-                     plant_program_folder, processes_of, shared_desktop, start_xfsettingsd,
-                     wait_ended, wait_until, without_proc)
+from harness import (KEEPERS, PROGRAM, SANITIZED, Desktop, DesktopTestCase, files_holding,
+                     of_another_run, plant_program_folder, processes_of, shared_desktop,
+                     start_xfsettingsd, wait_ended, wait_until, without_proc)
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -728,7 +728,7 @@ class WithoutProc(unittest.TestCase):
         self.assertEqual(processes_showing(text), [], "processes showing the text")
         self.assertEqual(processes_of(KEEPER, f"DISPLAY={display}"), [], "keepers started")
         desktop.key("alt+d", "e")
-        self.assertEqual(wait_ended(program), 0)
+        self.assertEqual(wait_ended(program), 1 if SANITIZED else 0)
         wait_until(lambda: read_clipboard(desktop.env) is None,
                    what="the clipboard to go with the program")
         self.assertFalse(os.path.exists(started), "a planted program started")
