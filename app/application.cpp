@@ -1,7 +1,9 @@
+// The application object: Qt's German catalogue, the tool-tip timing, the icon and the desktop
+// name, and the backstop that shows an exception escaping an event in the error box.
 #include "app/application.h"
 
 #include "handlers/dispatch.h"
-#include "look/hint.h"
+#include "look/tooltip.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -10,13 +12,13 @@
 
 namespace {
 
-class HintTimingStyle : public QProxyStyle {
+class ToolTipTimingStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
-            return HintWakeUpDelay;
+            return ToolTipWakeUpDelay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -34,7 +36,7 @@ Application::Application(int &argc, char **argv)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
 
-    setStyle(new HintTimingStyle);
+    setStyle(new ToolTipTimingStyle);
     setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
 }
 

@@ -1,3 +1,4 @@
+// The About window's controls, laid out and wired.
 #include "infowindows/aboutwindow.h"
 
 #include "handlers/dispatch.h"

@@ -412,7 +412,7 @@ int readMessage(const QString &path, QByteArray &bytes)
     const int readError = readUpToMark(fd, text);
     const int closeError = closeFile(fd) == -1 ? errno : 0;
     if (const int error = readError != 0 ? readError : closeError; error != 0)
-        throw EInOutError(ioErrorNumber(error, FileTransfer::Read));
+        throw FileOperationError(ioErrorNumber(error, FileTransfer::Read));
     bytes = text;
     return 0;
 }
@@ -426,6 +426,6 @@ int writeMessage(const QString &path, QByteArrayView bytes)
     if (const int error = save.prepare(); error != 0)
         return error;
     if (const int error = save.commit(bytes); error != 0)
-        throw EInOutError(ioErrorNumber(error, FileTransfer::Write));
+        throw FileOperationError(ioErrorNumber(error, FileTransfer::Write));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The message file: read in one call and saved in one call, as the open and save commands use it.
 // It works on bytes; the editor's text is converted with CodePage, its line breaks being CR LF.
-// Both return 0 or the error number of a failed opening, and throw EInOutError for a failure
+// Both return 0 or the error number of a failed opening, and throw FileOperationError for a failure
 // after it (fileerror.h holds the numbers and their texts). posixfile.h holds the calls beneath.
 //
 // Reading opens the file, reads up to MaxMessageLength bytes or the first EndOfFileMark, and
@@ -49,12 +49,12 @@ inline constexpr char EndOfFileMark = 0x1A;
 // unchanged. Anything but a regular file (folder, FIFO, socket, device) is refused with 5 before
 // it is opened, so that opening never waits for a writer and never sets off a device; another
 // program's lock for writing, flock or fcntl record lock, gives 32. Returns 0, or the error number
-// of a failed opening with bytes left empty. A failed read or close throws EInOutError.
+// of a failed opening with bytes left empty. A failed read or close throws FileOperationError.
 int readMessage(const QString &path, QByteArray &bytes);
 
 // Replaces the file's content with the bytes, or makes the file; a failure before the point of no
 // return leaves the old content as it was, one after it the new (see above for how). Refuses what
 // is not a regular file with 5, as reading does, and honours another program's lock, for reading or
 // writing, with 32. Returns 0, or the error number of a failed opening with nothing written. A
-// failed write throws EInOutError.
+// failed write throws FileOperationError.
 int writeMessage(const QString &path, QByteArrayView bytes);

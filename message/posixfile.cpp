@@ -1,3 +1,4 @@
+// The POSIX calls beneath the message file's read and save paths.
 #include "message/posixfile.h"
 
 #include <climits>

@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
         return 65;
     try {
         return writeMessage(QFile::decodeName(argv[argc - 2]), argv[argc - 1]);
-    } catch (const EInOutError &error) {
-        return error.ErrorCode;
+    } catch (const FileOperationError &error) {
+        return error.errorNumber();
     }
 }

@@ -1,7 +1,8 @@
-// The editor's one rule for text that enters it, over every way in: what comes is composed where
-// the code page holds the composed character, each code point that the message file cannot store
-// and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
-// as one undo step; however much comes, only about what fits reaches the document.
+// The message rule (message/messagerule.h) in the editor, over every way in: what comes is
+// composed where the code page holds the composed character, each code point that the message
+// file cannot store and read back becomes one '?', and only what fits under 255 (a line break
+// counting two) stays, as one undo step; however much comes, only about what fits reaches the
+// document. tst_messagerule holds the rule's own cases.
 #include "clipboard/clipboard.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -174,43 +175,18 @@ void tst_MessageEdit::everyWayIn_data()
         {"zero width joiner at 255 is refused", a255, false, QStringLiteral("\u200D"), a255},
         {"soft hyphen is a code page character", a254, false, QStringLiteral("\u00AD"),
          a254 + u'\u00AD'},
-        {"private use character becomes ?", QString(), false, QStringLiteral("\uE000"),
-         QStringLiteral("?")},
         {"text led by a tab keeps it", QString(), false, QStringLiteral("\tab"),
          QStringLiteral("\tab")},
         {"text led by a tab at 254 keeps the tab", a254, false, QStringLiteral("\tab"),
          a254 + u'\t'},
         {"NUL becomes ?", QString(), false, QStringLiteral("ab").append(QChar(u'\0')).append(u"cd"),
          QStringLiteral("ab?cd")},
-        {"Ctrl-Z character becomes ?", QString(), false,
-         QStringLiteral("ab\x1A"
-                        "cd"),
-         QStringLiteral("ab?cd")},
         {"e with combining acute is composed", QString(), false, QStringLiteral("e\u0301"),
          QStringLiteral("é")},
         {"composed e fits at 254", a254, false, QStringLiteral("e\u0301"), a254 + u'é'},
         {"composed e over a selection at 255", a255, true, QStringLiteral("e\u0301"), a254 + u'é'},
-        {"combining mark without a base becomes ?", QString(), false, QStringLiteral("\u0301"),
-         QStringLiteral("?")},
         {"emoji surrogate pair is one ?", QString(), false, QStringLiteral("😀"),
          QStringLiteral("?")},
-        {"Devanagari qa is one ?", QString(), false, QStringLiteral("\u0958"), QStringLiteral("?")},
-        {"Greek dialytika tonos is one ?", QString(), false, QStringLiteral("\u0344"),
-         QStringLiteral("?")},
-        {"Hebrew shin with dagesh and shin dot is one ?", QString(), false,
-         QStringLiteral("\uFB2C"), QStringLiteral("?")},
-        {"Hebrew shin with dagesh and shin dot at 253 is one ?", QString(253, u'a'), false,
-         QStringLiteral("\uFB2Cb"), QString(253, u'a') + QStringLiteral("?b")},
-        {"musical eighth note is one ?", QString(), false, QStringLiteral("\U0001D160"),
-         QStringLiteral("?")},
-        {"q with combining acute keeps the q", QString(), false, QStringLiteral("q\u0301"),
-         QStringLiteral("q?")},
-        {"e with combining macron keeps the e", QString(), false, QStringLiteral("e\u0304"),
-         QStringLiteral("e?")},
-        {"Hangul jamo are one ? each", QString(), false, QStringLiteral("\u1100\u1161"),
-         QStringLiteral("??")},
-        {"Angstrom sign is the code page's A with ring", QString(), false, QStringLiteral("\u212B"),
-         QStringLiteral("Å")},
         {"emoji at 254 is one ?", a254, false, QStringLiteral("😀"), a254 + u'?'},
         {"emoji at 255 is refused", a255, false, QStringLiteral("😀"), a255},
         {"frame marks of the text document become ?", QString(), false,

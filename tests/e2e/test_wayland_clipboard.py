@@ -648,16 +648,18 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def check_xwayland(self, text, wayland_keeper=True, end=None):
+    def check_xwayland(self, text, wayland_keeper=True, end=None, session=None):
         """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
         programs paste the text, and once another program copies, no keeper is left. Without
         the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
-        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8."""
+        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8.
+        The program is told to run on Xwayland (QT_QPA_PLATFORM), or, with `session`, started
+        in a session that these variables describe, where it chooses Xwayland itself."""
         x_display = self.compositor.x_display()
         x_env = self.x_env = dict(self.compositor.env, DISPLAY=x_display)
         # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
-        program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
+        program = self.start_program(dict(x_env, **(session or {"QT_QPA_PLATFORM": "xcb"})))
         offered = self.copy_with_the_menu_and_end(program, text, end=end)
         x11_keepers = lambda: processes_of(X11_KEEPER, f"DISPLAY={x_display}")
         if wayland_keeper:
@@ -916,13 +918,18 @@ class OnKWin(WaylandClipboardTestCase):
 
 
 class OnMutter(WaylandClipboardTestCase):
+    """The program started as in a GNOME session on Wayland, where it runs on Xwayland by its
+    own choice."""
+
     compositor_class = Mutter
+    GNOME_SESSION = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"}
 
     def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
-        self.check_xwayland("Grüße über X", wayland_keeper=False)
+        self.check_xwayland("Grüße über X", wayland_keeper=False, session=self.GNOME_SESSION)
 
     def test_xwayland_text_survives_a_kill_without_the_wayland_keeper(self):
-        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL)
+        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL,
+                            session=self.GNOME_SESSION)
 
 
 class KeeperAlone(unittest.TestCase):
