@@ -3,10 +3,12 @@
 #include "app/application.h"
 
 #include "handlers/dispatch.h"
+#include "look/picture.h"
 #include "look/tooltip.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QTranslator>
 
@@ -37,7 +39,7 @@ Application::Application(int &argc, char **argv)
         installTranslator(translator);
 
     setStyle(new ToolTipTimingStyle);
-    setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(readPicture(QStringLiteral(":/mainicon.png")))));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

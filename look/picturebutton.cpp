@@ -1,6 +1,8 @@
 // The picture button: loading its picture, painting it, pressing it with Enter.
 #include "look/picturebutton.h"
 
+#include "look/picture.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
@@ -17,7 +19,7 @@ constexpr int PictureSpacing = 4;
 
 QPixmap loadPicture(const QString &resource, int count)
 {
-    QImage strip(resource);
+    const QImage strip = readPicture(resource);
     if (strip.isNull())
         return {};
     const QRgb transparent = strip.pixel(0, strip.height() - 1);

@@ -4,6 +4,7 @@
 
 #include "message/codepage.h"
 #include "message/messagerule.h"
+#include "message/offeredtext.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -223,11 +224,10 @@ void MessageEdit::insertFromMimeData(const QMimeData *source)
     if (!canInsertFromMimeData(source))
         return;
     // The source may hold a whole document: its text is read once, and only the start of it that
-    // can fit is handed on to be inserted and laid out. Only the text is taken in anyway;
-    // formatting never is.
-    const QString text = source->text();
+    // can fit is decoded and handed on to be inserted and laid out. Only the text is taken in
+    // anyway; formatting never is.
     QMimeData fitting;
-    fitting.setText(withoutNoncharacters(text.left(MessageRule::fittingPrefix(text, room()))));
+    fitting.setText(withoutNoncharacters(OfferedText::fittingText(*source, room())));
     QTextEdit::insertFromMimeData(&fitting);
 }
 

@@ -6,10 +6,11 @@
 // The rule holds for whatever enters the box, however it comes (typed with any modifiers, an
 // input-method commit, a paste from the clipboard or the X selection, a drop, undo and redo, or
 // the program setting the text): before a key, a commit, a paste or a drop reaches the document,
-// it is cut to the start of it that can fit at the caret, and after every change of the document
-// the rule corrects what the change brought. The correction joins the change's own undo step; a
-// change taken out entirely leaves no undo step behind. Formatting is never taken in, and a drop
-// or paste that carries only file addresses inserts nothing.
+// it is cut to the start of it that can fit at the caret (a paste or a drop decodes no more of
+// what it is offered than that start, message/offeredtext.h), and after every change of the
+// document the rule corrects what the change brought. The correction joins the change's own undo
+// step; a change taken out entirely leaves no undo step behind. Formatting is never taken in, and
+// a drop or paste that carries only file addresses inserts nothing.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.

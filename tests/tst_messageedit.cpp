@@ -389,6 +389,7 @@ void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
 {
     QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
@@ -410,13 +411,31 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
         {"marks on one letter", u'e' + QString(1'500'000, QChar(0x0316)),
          u'e' + QString(254, u'?')},
     };
+    // A paste or a drop brings the text as the program's own text, or as UTF-8 bytes in either
+    // format that the editor reads: "text/plain;charset=utf-8" beside a short "text/plain", as
+    // programs offer both, or "text/plain" alone, as a Wayland compositor hands it over. (X11's
+    // UTF8_STRING, STRING and TEXT reach the editor decoded, as the program's own text does.)
+    struct Offer {
+        const char *name;
+        QString format;
+    };
+    const Offer offers[] = {{"text", QString()},
+                            {"UTF-8 bytes", QStringLiteral("text/plain;charset=utf-8")},
+                            {"plain bytes", QStringLiteral("text/plain")}};
     const Way ways[] = {Way::Key, Way::InputMethod, Way::PasteCommand, Way::PasteKey, Way::Drop};
     for (const Way way : ways) {
         const char *name = std::find_if(std::begin(Ways), std::end(Ways), [way](const WayName &w) {
                                return w.way == way;
                            })->name;
-        for (const Row &row : rows)
-            QTest::addRow("%s: %s", name, row.tag) << int(way) << row.input << row.expected;
+        const bool offered = way == Way::PasteCommand || way == Way::PasteKey || way == Way::Drop;
+        for (const Offer &offer : offers) {
+            if (!offered && !offer.format.isEmpty())
+                continue;
+            for (const Row &row : rows) {
+                QTest::addRow("%s, %s: %s", name, offer.name, row.tag)
+                    << int(way) << offer.format << row.input << row.expected;
+            }
+        }
     }
 }
 
@@ -430,15 +449,25 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     protected:
         QVariant retrieveData(const QString &mimeType, QMetaType type) const override
         {
-            if (mimeType == u"text/plain")
+            QVariant data = QMimeData::retrieveData(mimeType, type);
+            if (mimeType.startsWith(u"text/plain") && data.isValid())
                 ++reads;
-            return QMimeData::retrieveData(mimeType, type);
+            return data;
         }
     };
-
     QFETCH(int, way);
+    QFETCH(QString, format);
     QFETCH(QString, input);
     QFETCH(QString, expected);
+    const auto offer = [&format, &input](CountedText *data) {
+        if (format.isEmpty()) {
+            data->setText(input);
+            return;
+        }
+        if (format != u"text/plain")
+            data->setText(QStringLiteral("anderer Text"));
+        data->setData(format, input.toUtf8());
+    };
     Dialogs boxes;
     Clipboard clipboard;
     MainWindow form(clipboard);
@@ -453,7 +482,7 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     case Way::PasteCommand:
     case Way::PasteKey: {
         auto *data = new CountedText;
-        data->setText(input);
+        offer(data);
         QGuiApplication::clipboard()->setMimeData(data);
         if (Way(way) == Way::PasteCommand)
             menuItemOf(form, "Einfgen1")->trigger();
@@ -464,7 +493,7 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     }
     case Way::Drop: {
         CountedText data;
-        data.setText(input);
+        offer(&data);
         drop(editor, &data);
         reads = data.reads;
         break;

@@ -142,8 +142,8 @@ def descriptors(pid):
 
 
 def processes_showing(text):
-    """The processes whose command line or environment holds the text; another run's
-    processes, which type the same texts, aside."""
+    """The processes whose command line or environment holds the text, those of another test
+    run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):

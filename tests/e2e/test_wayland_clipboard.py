@@ -20,6 +20,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -36,8 +37,8 @@ NOBODY = 65534
 
 def processes_showing(text):
     """The pids whose command line or environment holds the text, as any local user reads
-    them (the environment only of a user's own processes, but a keeper runs as that user);
-    another run's processes, which type the same texts, aside."""
+    them (the environment only of a user's own processes, but a keeper runs as that user),
+    those of another test run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -802,15 +803,18 @@ class OnSway(WaylandClipboardTestCase):
         """sway's X window manager owns CLIPBOARD_MANAGER and keeps nothing: nothing waits for
         it, and a Wayland program that pastes again and again from the moment the program has
         ended gets the text, with nothing but no text before it. How soon: bench/handover.py."""
-        from Xlib import display
         x_display = self.compositor.x_display()
         self.x_env = dict(self.compositor.env, DISPLAY=x_display)
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=self.x_env, check=True)
-        connection = display.Display(x_display)
-        self.addCleanup(connection.close)
-        self.assertNotEqual(
-            connection.get_selection_owner(connection.intern_atom("CLIPBOARD_MANAGER")), 0,
-            "sway's X window manager owns CLIPBOARD_MANAGER")
+        # Asked in a process of its own: python-xlib mixes up the event numbers of two servers'
+        # extensions within one process.
+        manager = subprocess.run(
+            [sys.executable, "-c", "from Xlib import display; connection = display.Display(); "
+             "print(connection.get_selection_owner("
+             "connection.intern_atom('CLIPBOARD_MANAGER')))"],
+            env=self.x_env, capture_output=True, text=True, check=True)
+        self.assertNotEqual(manager.stdout.strip(), "0",
+                            "sway's X window manager owns CLIPBOARD_MANAGER")
         program = self.start_program(dict(self.x_env, QT_QPA_PLATFORM="xcb"))
         text = "Grüße über X, sofort"
         self.copy_with_the_menu_and_end(program, text)
