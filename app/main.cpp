@@ -1,7 +1,6 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
-// program however it ends: the keeper that waits beside the program since its first copy takes
-// the clipboard over (keeper/clipboardkeeper.h). A signal that asks the program to
+// program however it ends (clipboard/clipboard.h). A signal that asks the program to
 // end closes the main window as the close command does; the session manager's end closes it
 // through Qt. Either way the same end follows.
 #include "app/application.h"
