@@ -38,12 +38,12 @@ const Command &command(const char *name)
                          [&](const Command &c) { return qstrcmp(name, c.name) == 0; });
 }
 
-void run(MainWindow &form, const Command &c, bool fromButton)
+void run(MainWindow &window, const Command &c, bool fromButton)
 {
     if (fromButton)
-        QTest::mouseClick(buttonOf(form, c.button), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(window, c.button), Qt::LeftButton);
     else
-        menuItemOf(form, c.item)->trigger();
+        menuItemOf(window, c.item)->trigger();
 }
 
 void select(MessageEdit *editor, int start, int end)
@@ -282,41 +282,41 @@ void tst_Commands::wholeTextCommands()
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(given.text);
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(given.text);
     if (!given.typed.isEmpty()) {
-        type(editorOf(form), given.typed);
-        QVERIFY(editorOf(form)->document()->isUndoAvailable());
+        type(editorOf(window), given.typed);
+        QVERIFY(editorOf(window)->document()->isUndoAvailable());
     }
-    select(editorOf(form), given.start, given.end);
+    select(editorOf(window), given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
-    counterOf(form)->setFocus();
+    counterOf(window)->setFocus();
 
-    run(form, command(given.command), fromButton);
+    run(window, command(given.command), fromButton);
     if (!given.typed.isEmpty())
-        QCOMPARE(editorOf(form)->document()->isUndoAvailable(), given.expectedUndo);
+        QCOMPARE(editorOf(window)->document()->isUndoAvailable(), given.expectedUndo);
 
-    QCOMPARE(editorOf(form)->text(), given.expectedText);
-    QCOMPARE(editorOf(form)->textCursor().position(), given.expectedCaret);
-    QVERIFY2(!editorOf(form)->textCursor().hasSelection(), "a selection is left");
+    QCOMPARE(editorOf(window)->text(), given.expectedText);
+    QCOMPARE(editorOf(window)->textCursor().position(), given.expectedCaret);
+    QVERIFY2(!editorOf(window)->textCursor().hasSelection(), "a selection is left");
     QCOMPARE(QGuiApplication::clipboard()->text(), given.expectedClipboard);
-    QCOMPARE(counterOf(form)->text(), given.expectedCount);
-    QCOMPARE(QApplication::focusWidget(), editorOf(form));
+    QCOMPARE(counterOf(window)->text(), given.expectedCount);
+    QCOMPARE(QApplication::focusWidget(), editorOf(window));
 }
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("Hallo\r\nWelt"));
-    select(editorOf(form), 2, 4);
-    menuItemOf(form, "Ausschneiden1")->trigger();
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
-    menuItemOf(form, "Einfgen1")->trigger();
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("Hallo\r\nWelt"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("11"));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("Hallo\r\nWelt"));
+    select(editorOf(window), 2, 4);
+    menuItemOf(window, "Ausschneiden1")->trigger();
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("0"));
+    menuItemOf(window, "Einfgen1")->trigger();
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("Hallo\r\nWelt"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("11"));
 }
 
 void tst_Commands::pasteWithoutTextLeavesEditor_data()
@@ -339,16 +339,16 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     }
     QGuiApplication::clipboard()->setMimeData(data);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("abc"));
-    editorOf(form)->moveCursor(QTextCursor::End);
-    menuItemOf(form, "Einfgen1")->trigger();
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("abc"));
+    editorOf(window)->moveCursor(QTextCursor::End);
+    menuItemOf(window, "Einfgen1")->trigger();
     const QString expected =
         format == QLatin1String("html") ? QStringLiteral("abcfett") : QStringLiteral("abc");
-    QCOMPARE(editorOf(form)->text(), expected);
-    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
-    const QString html = editorOf(form)->toHtml();
+    QCOMPARE(editorOf(window)->text(), expected);
+    QCOMPARE(counterOf(window)->text(), QString::number(expected.size()));
+    const QString html = editorOf(window)->toHtml();
     QVERIFY2(!html.contains(QLatin1String("font-weight:700")) &&
                  !html.contains(QLatin1String("<img")),
              "formatting came in with the paste");

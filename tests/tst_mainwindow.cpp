@@ -51,12 +51,12 @@ private Q_SLOTS:
 void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
-    QCOMPARE(editorOf(form)->text(), QString());
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
-    QCOMPARE(QApplication::focusWidget(), editorOf(form));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kesta-SMS"));
+    QCOMPARE(editorOf(window)->text(), QString());
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), editorOf(window));
 }
 
 void tst_MainWindow::counterFollowsTyping_data()
@@ -86,11 +86,11 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, text);
     QFETCH(QString, count);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    type(editorOf(form), typed);
-    QCOMPARE(editorOf(form)->text(), text);
-    QCOMPARE(counterOf(form)->text(), count);
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), typed);
+    QCOMPARE(editorOf(window)->text(), text);
+    QCOMPARE(counterOf(window)->text(), count);
 }
 
 void tst_MainWindow::editorRefusesTypingBeyond255_data()
@@ -114,52 +114,53 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, typed);
     QFETCH(QString, count);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(before);
-    editorOf(form)->moveCursor(QTextCursor::End);
-    type(editorOf(form), typed);
-    QCOMPARE(counterOf(form)->text(), count);
-    QVERIFY(editorOf(form)->textLength() <= 255);
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(before);
+    editorOf(window)->moveCursor(QTextCursor::End);
+    type(editorOf(window), typed);
+    QCOMPARE(counterOf(window)->text(), count);
+    QVERIFY(editorOf(window)->textLength() <= 255);
 }
 
 void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    type(editorOf(form), QStringLiteral("abc"));
-    counterOf(form)->selectAll();
+    MainWindow window(clipboard);
+    type(editorOf(window), QStringLiteral("abc"));
+    counterOf(window)->selectAll();
     // A change that keeps the length: "b" typed over the selected "a".
-    editorOf(form)->setCaret(0);
-    editorOf(form)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
-    type(editorOf(form), QStringLiteral("b"));
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("bbc"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
-    QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
+    editorOf(window)->setCaret(0);
+    editorOf(window)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    type(editorOf(window), QStringLiteral("b"));
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("bbc"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("3"));
+    QVERIFY2(counterOf(window)->hasSelectedText(),
+             "setting the same text would drop the selection");
 }
 
 void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("abc"));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("abc"));
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    editorOf(form)->setLimit(0);
-    editorOf(form)->setText(QString(200, u'\n'));
+    editorOf(window)->setLimit(0);
+    editorOf(window)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
     QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("3"));
 
     // The window still works afterwards.
-    editorOf(form)->selectAll();
-    QTest::keyClick(editorOf(form), Qt::Key_Delete);
-    type(editorOf(form), QStringLiteral("ok"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("2"));
+    editorOf(window)->selectAll();
+    QTest::keyClick(editorOf(window), Qt::Key_Delete);
+    type(editorOf(window), QStringLiteral("ok"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("2"));
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
@@ -179,14 +180,14 @@ void tst_MainWindow::errorBoxTitleIsProgramTitle()
 void tst_MainWindow::tabOrder()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    const QList<QWidget *> order = {editorOf(form),          counterOf(form),
-                                    buttonOf(form, "copy1"), buttonOf(form, "insert1"),
-                                    buttonOf(form, "cut1"),  buttonOf(form, "del1"),
-                                    buttonOf(form, "info1"), buttonOf(form, "help1"),
-                                    buttonOf(form, "save1"), buttonOf(form, "open1"),
-                                    buttonOf(form, "exit1"), editorOf(form)};
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    const QList<QWidget *> order = {editorOf(window),          counterOf(window),
+                                    buttonOf(window, "copy1"), buttonOf(window, "insert1"),
+                                    buttonOf(window, "cut1"),  buttonOf(window, "del1"),
+                                    buttonOf(window, "info1"), buttonOf(window, "help1"),
+                                    buttonOf(window, "save1"), buttonOf(window, "open1"),
+                                    buttonOf(window, "exit1"), editorOf(window)};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order[i]);
@@ -200,25 +201,25 @@ void tst_MainWindow::tabOrder()
 void tst_MainWindow::tabInEditorMovesFocus()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("a"));
-    QTest::keyClick(editorOf(form), Qt::Key_Tab);
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("a"));
-    QCOMPARE(QApplication::focusWidget(), counterOf(form));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("a"));
+    QTest::keyClick(editorOf(window), Qt::Key_Tab);
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("a"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(window));
 }
 
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("Hallo"));
-    QTest::keyClick(editorOf(form), Qt::Key_Tab);
-    QCOMPARE(counterOf(form)->selectedText(), QStringLiteral("5"));
-    QTest::keyClicks(counterOf(form), QStringLiteral("99"));
-    QTest::keyClick(counterOf(form), Qt::Key_Backspace);
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("5"));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("Hallo"));
+    QTest::keyClick(editorOf(window), Qt::Key_Tab);
+    QCOMPARE(counterOf(window)->selectedText(), QStringLiteral("5"));
+    QTest::keyClicks(counterOf(window), QStringLiteral("99"));
+    QTest::keyClick(counterOf(window), Qt::Key_Backspace);
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("5"));
 }
 
 void tst_MainWindow::layout_data()
@@ -236,24 +237,25 @@ void tst_MainWindow::layout()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    auto *control = form.findChild<QWidget *>(name);
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
-    QVERIFY2(named<QLabel>(form, "Label1")->geometry().right() < counterOf(form)->x(),
+    QVERIFY2(named<QLabel>(window, "Label1")->geometry().right() < counterOf(window)->x(),
              "the label runs into the counter");
 }
 
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
-    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
-    QCOMPARE(form.minimumSize(), form.size());
-    QCOMPARE(form.maximumSize(), form.size());
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    QCOMPARE(window.size(), QSize(474, 433 + window.menuBar()->height()));
+    QCOMPARE(window.centralWidget()->mapTo(&window, QPoint(0, 0)),
+             QPoint(0, window.menuBar()->height()));
+    QCOMPARE(window.minimumSize(), window.size());
+    QCOMPARE(window.maximumSize(), window.size());
 }
 
 void tst_MainWindow::toolTips_data()
@@ -269,8 +271,8 @@ void tst_MainWindow::toolTips()
     QFETCH(QString, name);
     QFETCH(QString, toolTip);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    auto *control = form.findChild<QWidget *>(name);
+    MainWindow window(clipboard);
+    auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), toolTip);
 }
@@ -278,13 +280,13 @@ void tst_MainWindow::toolTips()
 void tst_MainWindow::toolTipGoesAwayByItself()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    const QPoint middle = buttonOf(form, "cut1")->rect().center();
-    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
-    QApplication::sendEvent(buttonOf(form, "cut1"), &request);
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    const QPoint middle = buttonOf(window, "cut1")->rect().center();
+    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(window, "cut1")->mapToGlobal(middle));
+    QApplication::sendEvent(buttonOf(window, "cut1"), &request);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), buttonOf(form, "cut1")->toolTip());
+    QCOMPARE(QToolTip::text(), buttonOf(window, "cut1")->toolTip());
     // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
@@ -310,8 +312,8 @@ void tst_MainWindow::menuTexts()
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    const auto menus = form.menuBar()->actions();
+    MainWindow window(clipboard);
+    const auto menus = window.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
     QVERIFY2(found != menus.end(), qPrintable(menu));
@@ -336,22 +338,22 @@ void tst_MainWindow::exitCommandsCloseWindow()
     QFETCH(bool, fromButton);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("ungespeichert"));
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("ungespeichert"));
     if (fromButton)
-        QTest::mouseClick(buttonOf(form, "exit1"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(window, "exit1"), Qt::LeftButton);
     else
-        menuItemOf(form, "Beenden1")->trigger();
-    QVERIFY(!form.isVisible());
+        menuItemOf(window, "Beenden1")->trigger();
+    QVERIFY(!window.isVisible());
     QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }
 
 void tst_MainWindow::buttonPicturesAreTransparent()
 {
     Clipboard clipboard;
-    MainWindow form(clipboard);
-    for (PictureButton *button : form.findChildren<PictureButton *>()) {
+    MainWindow window(clipboard);
+    for (PictureButton *button : window.findChildren<PictureButton *>()) {
         const QImage picture = button->picture().toImage();
         QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));
         QCOMPARE(qAlpha(picture.pixel(0, picture.height() - 1)), 0);
