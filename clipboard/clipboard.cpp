@@ -1,3 +1,4 @@
+// The clipboard's copy: the text set on the clipboard and handed to the keeper beside the program.
 #include "clipboard/clipboard.h"
 
 #include "clipboard/handover.h"

@@ -1,3 +1,4 @@
+// What becomes of an offer to a Wayland compositor that may refuse it.
 #include "clipboard/clipboardoffer.h"
 
 void ClipboardOffer::made()

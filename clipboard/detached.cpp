@@ -1,3 +1,4 @@
+// Starting a clipboard keeper detached from its starter.
 #include "detached.h"
 
 #include <algorithm>

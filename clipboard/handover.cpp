@@ -1,3 +1,4 @@
+// The program's side of the hand-over: the keeper beside it, started, sent each text and asked.
 #include "clipboard/handover.h"
 
 #include "clipboard/protocol.h"

@@ -1,3 +1,4 @@
+// Which keeper the program takes, and finding it in the program's libexec folder.
 #include "clipboard/keeperprogram.h"
 
 #include "clipboard/platformname.h"

@@ -1,3 +1,4 @@
+// A copy waiting for the window's keyboard focus before it is offered to the compositor.
 #include "clipboard/waylandoffer.h"
 
 #include "clipboard/handover.h"

@@ -1,3 +1,5 @@
+// The keepers: which one each platform gets, the text sent last is the one kept, and sending to
+// a keeper that has ended fails.
 #include "clipboard/detached.h"
 #include "clipboard/keeperprogram.h"
 #include "clipboard/platformname.h"

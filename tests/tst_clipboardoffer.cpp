@@ -1,3 +1,5 @@
+// An offer to a Wayland compositor that may refuse it, played through scripted reports of the
+// compositor and answers of the keeper.
 #include "clipboard/clipboardoffer.h"
 
 #include <QTest>

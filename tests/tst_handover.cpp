@@ -1,3 +1,6 @@
+// The program's side of the hand-over with a stand-in keeper that answers as the test scripts it:
+// the first copy waits for the keeper's word, a copy meanwhile replaces the waiting data, and
+// without a word the data follows all the same.
 #include "clipboard/handover.h"
 #include "clipboard/protocol.h"
 

@@ -1,3 +1,4 @@
+// The Wayland keeper's states: every way it moves on from each of them.
 #include "clipboard/wayland/state.h"
 
 #include <QTest>

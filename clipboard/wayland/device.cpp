@@ -1,3 +1,4 @@
+// The Wayland keeper's data-control device: the seat's selection seen and set.
 #include "device.h"
 
 #include "data-control-client-protocol.h"

@@ -1,3 +1,4 @@
+// Reading the editor's texts and asks from the Wayland keeper's standard input.
 #include "editorinput.h"
 
 #include "protocol.h"

@@ -1,3 +1,4 @@
+// Releasing the compositor's objects that the Wayland keeper's protocol objects share.
 #include "keeper.h"
 
 #include "data-control-client-protocol.h"

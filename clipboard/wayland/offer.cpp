@@ -1,3 +1,4 @@
+// The offers the compositor announces to the Wayland keeper, told apart by their types.
 #include "offer.h"
 
 #include "data-control-client-protocol.h"

@@ -1,3 +1,4 @@
+// Serving the pastes of the kept text, each only as far as its paster has room.
 #include "pastes.h"
 
 #include <algorithm>

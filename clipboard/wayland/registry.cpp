@@ -1,3 +1,4 @@
+// Binding the compositor's seat and data-control manager.
 #include "registry.h"
 
 #include "data-control-client-protocol.h"

@@ -1,3 +1,4 @@
+// The Wayland keeper's own data source, serving the text last sent.
 #include "source.h"
 
 #include "data-control-client-protocol.h"

@@ -1,3 +1,4 @@
+// The Wayland keeper's states and every transition between them.
 #include "state.h"
 
 KeeperState nextState(KeeperState state, KeeperEvent event, bool editorRuns)
