@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "controls/hint.h"
-#include "dispatch/dispatch.h"
+#include "handlers/dispatch.h"
+#include "look/hint.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

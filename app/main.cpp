@@ -7,9 +7,9 @@
 #include "app/application.h"
 #include "app/endingsignals.h"
 #include "app/windows.h"
-#include "core/exceptions.h"
-#include "core/platformname.h"
-#include "dispatch/errorbox.h"
+#include "handlers/errorbox.h"
+#include "keeper/platformname.h"
+#include "message/exceptions.h"
 
 #include <cstdio>
 #include <cstdlib>

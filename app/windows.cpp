@@ -1,6 +1,6 @@
 #include "app/windows.h"
 
-#include "desktop/follower.h"
+#include "placement/follower.h"
 
 Windows::Windows()
 {

@@ -4,9 +4,9 @@
 // them through this one class, so the tests check the program's own wiring.
 #pragma once
 
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
+#include "mainwindow/mainwindow.h"
 
 struct Windows {
     Windows();

@@ -8,7 +8,7 @@
 //
 // FOLDER (default: a new folder in the system's temporary folder) must take sparse files; the file
 // costs no disk. ROUNDS defaults to 9; the medians and the worst round are printed.
-#include "core/messagefile.h"
+#include "message/messagefile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

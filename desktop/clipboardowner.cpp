@@ -1,7 +1,7 @@
 #include "desktop/clipboardowner.h"
 
-#include "core/platformname.h"
 #include "keeper/clipboardkeeper.h"
+#include "keeper/platformname.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "keeper/clipboardkeeper.h"
 
-#include "core/platformname.h"
 #include "keeper/detached.h"
+#include "keeper/platformname.h"
 #include "keeper/protocol.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Helpers shared by the tests of the message-file layer.
 #pragma once
 
-#include "core/exceptions.h"
+#include "message/exceptions.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 // A save in a process of its own, for the tests that inject faults into it with strace:
 // savechild PATH TEXT saves TEXT to PATH; the exit status is the error number, 0 when saved.
-#include "core/exceptions.h"
-#include "core/messagefile.h"
+#include "message/exceptions.h"
+#include "message/messagefile.h"
 
 #include <QFile>
 

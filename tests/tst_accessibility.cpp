@@ -1,11 +1,11 @@
 // What assistive technology reads from the three windows through Qt's accessibility interfaces:
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
+#include "look/picturebutton.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,6 +1,6 @@
-#include "core/platformname.h"
 #include "keeper/clipboardkeeper.h"
 #include "keeper/detached.h"
+#include "keeper/platformname.h"
 #include "keeper/textinput.h"
 
 #include <QTest>

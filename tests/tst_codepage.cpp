@@ -1,4 +1,4 @@
-#include "core/codepage.h"
+#include "message/codepage.h"
 
 #include <QTest>
 

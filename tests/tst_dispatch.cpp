@@ -3,9 +3,10 @@
 // happens and the outer handler goes on, a modal dialog reports its own errors while it runs, and
 // an exception that escapes an event is caught by the application object before it unwinds through
 // Qt.
-#include "core/exceptions.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/errorbox.h"
+#include "handlers/dispatch.h"
+#include "handlers/errorbox.h"
+#include "handlers/modal.h"
+#include "message/exceptions.h"
 #include "testmain.h"
 
 #include <QDialog>
@@ -26,7 +27,7 @@ Q_SIGNALS:
 struct Boxes {
     Boxes()
     {
-        Dispatch::setModalRunner([this](QDialog &dialog) {
+        Modal::setRunner([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 texts << box->text();
                 return int(QMessageBox::Ok);
@@ -34,7 +35,7 @@ struct Boxes {
             return other ? other() : int(QDialog::Rejected);
         });
     }
-    ~Boxes() { Dispatch::setModalRunner({}); }
+    ~Boxes() { Modal::setRunner({}); }
 
     QStringList texts;
     std::function<int()> other;
@@ -52,7 +53,7 @@ struct Handlers : QObject {
     void outerOpensDialog()
     {
         QDialog dialog;
-        Dispatch::execModal(dialog);
+        Modal::exec(dialog);
         reachedAfterCall = true;
     }
 

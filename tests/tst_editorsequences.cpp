@@ -3,10 +3,10 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
-#include "controls/messageedit.h"
-#include "core/codepage.h"
-#include "editor/mainwindow.h"
 #include "filetesting.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
+#include "message/codepage.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,5 +1,5 @@
-#include "core/exceptions.h"
-#include "dispatch/errorbox.h"
+#include "handlers/errorbox.h"
+#include "message/exceptions.h"
 
 #include <QTest>
 

@@ -1,11 +1,10 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "core/codepage.h"
-#include "core/messagefile.h"
-#include "dispatch/dispatch.h"
-#include "editor/mainwindow.h"
 #include "filetesting.h"
+#include "look/picturebutton.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
+#include "message/codepage.h"
+#include "message/messagefile.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

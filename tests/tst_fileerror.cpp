@@ -1,7 +1,7 @@
 // The error numbers the user sees for a failed call's errno, their German texts, and the
 // exception that carries them.
-#include "core/exceptions.h"
-#include "core/fileerror.h"
+#include "message/exceptions.h"
+#include "message/fileerror.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The two information windows: the help window that the "Index" command shows beside the main
 // window, and the About window that the "Über..." command runs modally.
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "desktop/look.h"
-#include "desktop/placement.h"
-#include "dispatch/dispatch.h"
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "handlers/modal.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
+#include "look/look.h"
+#include "look/picturebutton.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
+#include "placement/placement.h"
 #include "testmain.h"
 #include "widgettesting.h"
 
@@ -58,7 +58,7 @@ bool centredOnDesktop(const QWidget &window)
 struct ModalRun {
     explicit ModalRun(std::function<void(QDialog &)> whileOpen)
     {
-        Dispatch::setModalRunner([this, whileOpen](QDialog &dialog) {
+        Modal::setRunner([this, whileOpen](QDialog &dialog) {
             QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
                 // A dialog counts as active while its transient parent is: wait until it has
                 // the input itself.
@@ -71,7 +71,7 @@ struct ModalRun {
             return results.last();
         });
     }
-    ~ModalRun() { Dispatch::setModalRunner({}); }
+    ~ModalRun() { Modal::setRunner({}); }
 
     QList<int> results;
 };

@@ -1,7 +1,7 @@
 // The text colours that the windows fix themselves: unchanged on the light default palette, and
 // in a readable form of themselves where the desktop's palette makes their background dark.
-#include "controls/messageedit.h"
-#include "desktop/look.h"
+#include "look/look.h"
+#include "mainwindow/messageedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,8 +1,8 @@
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/errorbox.h"
-#include "editor/mainwindow.h"
+#include "handlers/dispatch.h"
+#include "handlers/errorbox.h"
+#include "look/picturebutton.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -2,9 +2,9 @@
 // the code page holds the composed character, each code point that the message file cannot store
 // and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
 // as one undo step; however much comes, only about what fits reaches the document.
-#include "controls/messageedit.h"
-#include "core/codepage.h"
-#include "editor/mainwindow.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
+#include "message/codepage.h"
 #include "testmain.h"
 #include "widgettesting.h"
 

@@ -1,8 +1,8 @@
-#include "core/codepage.h"
-#include "core/exceptions.h"
-#include "core/fileerror.h"
-#include "core/messagefile.h"
 #include "filetesting.h"
+#include "message/codepage.h"
+#include "message/exceptions.h"
+#include "message/fileerror.h"
+#include "message/messagefile.h"
 
 #include <QFileInfo>
 #include <QMap>

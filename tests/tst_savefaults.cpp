@@ -2,8 +2,8 @@
 // killed at random moments (forked) or at each of its calls: the old file stays whole or the new
 // one is whole, and no other file is left behind but a named replacement of a save killed before
 // its rename.
-#include "core/messagefile.h"
 #include "filetesting.h"
+#include "message/messagefile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

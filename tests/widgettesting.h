@@ -3,12 +3,12 @@
 #pragma once
 
 #include "app/windows.h"
-#include "controls/messageedit.h"
-#include "controls/picturebutton.h"
-#include "dispatch/dispatch.h"
-#include "editor/mainwindow.h"
-#include "info/aboutwindow.h"
-#include "info/helpwindow.h"
+#include "handlers/modal.h"
+#include "infowindows/aboutwindow.h"
+#include "infowindows/helpwindow.h"
+#include "look/picturebutton.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/messageedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,7 +243,7 @@ struct Dialogs {
     explicit Dialogs(QString answer = {})
         : answer(std::move(answer))
     {
-        Dispatch::setModalRunner([this](QDialog &dialog) {
+        Modal::setRunner([this](QDialog &dialog) {
             if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
                 fileDialogs << Shown{files->nameFilters(),
                                      files->selectedNameFilter(),
@@ -268,7 +268,7 @@ struct Dialogs {
             return int(boxAnswer);
         });
     }
-    ~Dialogs() { Dispatch::setModalRunner({}); }
+    ~Dialogs() { Modal::setRunner({}); }
 
     struct Shown {
         QStringList nameFilters;

@@ -1,6 +1,6 @@
 // libFuzzer target: any file content read as a message, and any bytes through the code page.
-#include "core/codepage.h"
-#include "core/messagefile.h"
+#include "message/codepage.h"
+#include "message/messagefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

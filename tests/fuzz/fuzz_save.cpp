@@ -1,7 +1,7 @@
 // libFuzzer target: any text saved over any old file on each save path, after which the file holds
 // exactly the text and nothing else is left in the folder.
 #include "../filetesting.h"
-#include "core/messagefile.h"
+#include "message/messagefile.h"
 
 #include <QTemporaryDir>
 

@@ -1,0 +1,155 @@
+#include "placement/placement.h"
+
+#include "placement/frameextents.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QSize sizeOf(const QMargins &frame)
+{
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+// Calls `then` from the event loop once the first of the program's windows has been exposed,
+// that is, is on the screen and painted.
+class WhenOnScreen : public QObject {
+public:
+    WhenOnScreen(QObject *parent, std::function<void()> then)
+        : QObject(parent)
+        , then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    ~WhenOnScreen() override { qApp->removeEventFilter(this); }
+
+    WhenOnScreen(const WhenOnScreen &) = delete;
+    WhenOnScreen &operator=(const WhenOnScreen &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow *>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, then);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then;
+};
+
+// Places one window when it is first shown, by the frame known then, and again when the window
+// manager first tells a frame where it had told none, and each time it tells another while the
+// window still stands where it was put: a window manager may frame a window only after it has
+// appeared, or settle its frame a moment later (openbox drops the resize handle of a fixed-size
+// window), however late that comes. Once the window has been moved, by the user or by the
+// window manager, a later frame leaves it where it is. Only events drive it: the window's show
+// event and the window manager's own frame change event.
+class FirstShowPlacement : public QObject {
+public:
+    FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
+        : QObject(window)
+        , window(window)
+        , outerSize(outerSize)
+    {
+        window->installEventFilter(this);
+        if (request == FrameRequest::AtOnce)
+            requestFrame();
+        else
+            waiting = new WhenOnScreen(this, [this] { requestFrame(); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Show) {
+            // Mapping follows; the window manager's answer to the request is there by now
+            // unless it does not answer such requests.
+            window->removeEventFilter(this);
+            // Shown before the request: showing makes the native window, and the frame arrives
+            // as the window manager sets it.
+            delete waiting;
+            waiting = nullptr;
+            QWindow *native = window->windowHandle();
+            const std::optional<QMargins> known = FrameExtents::told(native);
+            frameKnown = known.has_value();
+            frame = known.value_or(QMargins());
+            shownSize = window->size();
+            place();
+            if (FrameExtents::fromX11WindowManager())
+                watch = std::make_unique<FrameWatch>(
+                    native, [this](const QMargins &told) { frameTold(told); });
+            else
+                deleteLater();
+        }
+        return false;
+    }
+
+private:
+    // From now on the native window exists, so the window manager works out the frame while
+    // the program goes on.
+    void requestFrame()
+    {
+        window->winId();
+        FrameExtents::request(window->windowHandle());
+    }
+
+    // The first frame told is always the window manager's own (kwin moves the window as it
+    // frames it); a later one only while the window stands where it was put.
+    void frameTold(const QMargins &told)
+    {
+        if (frameKnown && told == frame)
+            return;
+        if (frameKnown && window->geometry().topLeft() != placedAt) {
+            deleteLater();
+            return;
+        }
+        frameKnown = true;
+        frame = told;
+        place();
+    }
+
+    void place()
+    {
+        // The size it was shown with: while the window manager settles the window, a size it
+        // reports in passing (the native window's first one) may stand in the widget for a moment.
+        const QSize client = outerSize ? *outerSize - sizeOf(frame) : shownSize;
+        const QPoint outerTopLeft =
+            centredPosition(window->screen()->virtualGeometry(), client + sizeOf(frame));
+        placedAt = outerTopLeft + QPoint(frame.left(), frame.top());
+        window->setGeometry(QRect(placedAt, client));
+    }
+
+    QWidget *window;
+    std::optional<QSize> outerSize;
+    QMargins frame;
+    bool frameKnown = false;
+    QSize shownSize;
+    QPoint placedAt;
+    std::unique_ptr<FrameWatch> watch;
+    WhenOnScreen *waiting = nullptr;
+};
+
+} // namespace
+
+QPoint centredPosition(const QRect &desktop, const QSize &outerSize)
+{
+    return desktop.topLeft() + QPoint(std::max(0, (desktop.width() - outerSize.width()) / 2),
+                                      std::max(0, (desktop.height() - outerSize.height()) / 2));
+}
+
+void placeWhenFirstShown(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
+{
+    new FirstShowPlacement(window, outerSize, request);
+}
