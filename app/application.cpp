@@ -1,22 +1,26 @@
+// The application object: Qt's German catalogue, the tool-tip timing, the icon and the desktop
+// name, and the backstop that shows an exception escaping an event in the error box.
 #include "app/application.h"
 
 #include "handlers/dispatch.h"
-#include "look/hint.h"
+#include "look/picture.h"
+#include "look/tooltip.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QTranslator>
 
 namespace {
 
-class HintTimingStyle : public QProxyStyle {
+class ToolTipTimingStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
-            return HintWakeUpDelay;
+            return ToolTipWakeUpDelay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -34,8 +38,8 @@ Application::Application(int &argc, char **argv)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
 
-    setStyle(new HintTimingStyle);
-    setWindowIcon(QIcon(QStringLiteral(":/mainicon.png")));
+    setStyle(new ToolTipTimingStyle);
+    setWindowIcon(QIcon(QPixmap::fromImage(readPicture(QStringLiteral(":/mainicon.png")))));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

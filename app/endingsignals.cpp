@@ -1,3 +1,4 @@
+// The signals that ask the program to end, turned into a close of the main window.
 #include "app/endingsignals.h"
 
 #include <QObject>

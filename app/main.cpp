@@ -6,6 +6,7 @@
 // through Qt. Either way the same end follows.
 #include "app/application.h"
 #include "app/endingsignals.h"
+#include "app/platformchoice.h"
 #include "app/windows.h"
 #include "handlers/errorbox.h"
 #include "keeper/platformname.h"
@@ -16,6 +17,7 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,7 @@ void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
 {
     qtMessageHandler(type, context, message);
     if (type == QtFatalMsg) {
-        writeStartupFailure(std::make_exception_ptr(EDisplayError()));
+        writeStartupFailure(std::make_exception_ptr(DisplayError()));
         std::_Exit(1);
     }
 }
@@ -68,8 +70,19 @@ int run(int argc, char **argv)
     // display; Qt then finds it read. Even on two cores, where the reading slows the connecting,
     // the start ends sooner than with the reading after it.
     std::jthread fontConfiguration(FcInit);
+    // Where the desktop calls for a platform of its own (app/platformchoice.h), it is asked for
+    // as a user asks for it, on the command line that Qt reads; the environment, which every
+    // child process inherits, stays as it is.
+    std::vector<char *> arguments(argv, argv + argc);
+    QByteArray platform = platformForDesktop(QProcessEnvironment::systemEnvironment(),
+                                             QByteArrayList(argv, argv + argc));
+    char platformOption[] = "-platform";
+    if (!platform.isEmpty())
+        arguments.insert(arguments.end(), {platformOption, platform.data()});
+    int argumentCount = int(arguments.size());
+    arguments.push_back(nullptr);
     qtMessageHandler = qInstallMessageHandler(endStartWithoutDisplay);
-    Application application(argc, argv);
+    Application application(argumentCount, arguments.data());
     qInstallMessageHandler(qtMessageHandler);
     fontConfiguration.join();
 

@@ -1,3 +1,4 @@
+// The program's three windows composed: each handed what it needs of the others.
 #include "app/windows.h"
 
 #include "placement/follower.h"

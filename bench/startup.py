@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Start-up benchmark: wall time from exec to the MapNotify of the main window, as users get it
 (under a window manager, openbox, with a session bus), and resident memory one second later, for
-vivuradu and for a minimal Qt Widgets program with the same kinds of widgets (bench_baseline). The
-two run interleaved, each round in turn first, on a private Xvfb display; the result is the median
-of the per-round ratios (paired), beside the medians of each.
+vivuradu and for two baselines, minimal Qt Widgets programs with the same kinds of widgets
+(bench_baseline): one that draws in the design's four faces (Liberation Sans at 11 and 16 pixels,
+regular and bold), the floor for any program that draws this design, and the bare one in Qt's
+default font. They run interleaved, the order turned on by one each round, on a private Xvfb
+display; the results are the medians of the per-round ratios (paired) against each baseline,
+beside the medians of each.
 
-    /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS]
+    /usr/bin/python3 bench/startup.py BUILD_DIR [ROUNDS [BEFORE_DIR]]
 
 BUILD_DIR is a configured and built tree: `cmake --preset bench && cmake --build --preset bench`
-gives a Release build with the baseline (build/bench). ROUNDS defaults to 15.
+gives a Release build with the baseline (build/bench). ROUNDS defaults to 41. BEFORE_DIR, another
+built tree (of the commit a change starts from), adds its vivuradu to the rounds as "before", so
+that a change is measured against its start in one run.
 """
 
 import os
@@ -60,7 +65,7 @@ def resident_kib(pid):
     return 0
 
 
-def measure(program, name, env, connection):
+def measure(command, name, env, connection):
     """Seconds from exec to the MapNotify of the window called name, and KiB resident 1 s on.
     Under a reparenting window manager the window's own MapNotify reaches only those who
     listen on that window, so every new top-level window is listened on as it is created."""
@@ -68,7 +73,7 @@ def measure(program, name, env, connection):
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
     begin = time.perf_counter()
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     mapped = None
     while mapped is None:
@@ -100,11 +105,15 @@ def measure(program, name, env, connection):
 
 def main():
     build = sys.argv[1]
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 41
+    baseline = os.path.join(build, "bench", "bench_baseline")
     programs = {
-        "vivuradu": (os.path.join(build, "app", "vivuradu"), "Kesta-SMS"),
-        "baseline": (os.path.join(build, "bench", "bench_baseline"), "Baseline"),
+        "vivuradu": ([os.path.join(build, "app", "vivuradu")], "Kesta-SMS"),
+        "faces": ([baseline, "faces"], "Baseline"),
+        "bare": ([baseline], "Baseline"),
     }
+    if len(sys.argv) > 3:
+        programs["before"] = ([os.path.join(sys.argv[3], "app", "vivuradu")], "Kesta-SMS")
     server, name = start_display()
     bus, address = start_session_bus()
     env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS=address)
@@ -123,7 +132,7 @@ def main():
                 seconds, kib = measure(*programs[key], env, connection)
                 results[key][0].append(seconds)
                 results[key][1].append(kib)
-            order.reverse()
+            order = order[1:] + order[:1]
     finally:
         if manager:
             manager.terminate()
@@ -132,18 +141,21 @@ def main():
         bus.terminate()
     times = {key: statistics.median(r[0]) * 1000 for key, r in results.items()}
     memory = {key: statistics.median(r[1]) / 1024 for key, r in results.items()}
-    ratios = [ours / base for ours, base in zip(results["vivuradu"][0], results["baseline"][0])]
-    extra = [(ours - base) / 1024
-             for ours, base in zip(results["vivuradu"][1], results["baseline"][1])]
     print(f"rounds: {rounds}, under openbox with a session bus, exec to MapNotify of the main "
           "window")
     for key in programs:
         print(f"{key:9} start-up {times[key]:7.1f} ms   resident {memory[key]:6.1f} MiB")
-    print(f"paired   start-up {statistics.median(ratios):.3f}x   "
-          f"resident +{statistics.median(extra):.1f} MiB (medians of the per-round figures)")
-    # How far one round differs from the next: the middle half of the per-round ratios.
-    quartiles = statistics.quantiles(ratios, n=4)
-    print(f"         middle half of the rounds {quartiles[0]:.3f}x to {quartiles[2]:.3f}x")
+    pairs = [("vivuradu", "faces"), ("vivuradu", "bare"), ("faces", "bare")]
+    if "before" in programs:
+        pairs += [("before", "faces"), ("vivuradu", "before")]
+    for ours, base in pairs:
+        ratios = [one / other for one, other in zip(results[ours][0], results[base][0])]
+        extra = [(one - other) / 1024 for one, other in zip(results[ours][1], results[base][1])]
+        # How far one round differs from the next: the middle half of the per-round ratios.
+        quartiles = statistics.quantiles(ratios, n=4)
+        print(f"{ours} against {base}: start-up {statistics.median(ratios):.3f}x (middle half "
+              f"of the rounds {quartiles[0]:.3f}x to {quartiles[2]:.3f}x), resident "
+              f"{statistics.median(extra):+.1f} MiB (medians of the per-round figures)")
 
 
 if __name__ == "__main__":

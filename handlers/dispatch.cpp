@@ -1,3 +1,4 @@
+// Where handlers run: the catch around every handler.
 #include "handlers/dispatch.h"
 
 #include "handlers/errorbox.h"

@@ -1,3 +1,4 @@
+// The program's title, the error box and the final box at a failed start, and their texts.
 #include "handlers/errorbox.h"
 
 #include "handlers/modal.h"
@@ -16,14 +17,15 @@ namespace {
 
 constexpr char16_t FullStop = u'.';
 
-void showBox(const QString &caption, const QString &text)
+void showBox(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     Modal::exec(box);
 }
 
 struct Kind {
-    QString name;        // the demangled type name, e.g. "EInOutError"
+    QString name;        // the program's name for its own kinds, e.g. "EInOutError", else the
+                         // demangled type name
     const void *address; // where the exception object lives
 };
 
@@ -31,6 +33,8 @@ Kind kindOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const ProgramError &e) {
+        return {QString::fromLatin1(e.kind()), &e};
     } catch (const std::exception &e) {
         int status = 0;
         const std::unique_ptr<char, decltype(&std::free)> name(
@@ -71,8 +75,8 @@ QString messageOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.Message;
+    } catch (const ProgramError &e) {
+        return e.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Zu wenig Arbeitsspeicher");
     } catch (const std::exception &e) {

@@ -1,3 +1,4 @@
+// The seam through which every modal dialog is shown.
 #include "handlers/modal.h"
 
 #include <QDialog>

@@ -1,8 +1,10 @@
+// The About window's controls, laid out and wired.
 #include "infowindows/aboutwindow.h"
 
 #include "handlers/dispatch.h"
 #include "infowindows/windowparts.h"
 #include "look/look.h"
+#include "look/picture.h"
 #include "look/picturebutton.h"
 #include "placement/placement.h"
 
@@ -80,7 +82,7 @@ void AboutWindow::changeEvent(QEvent *event)
 void AboutWindow::showEvent(QShowEvent *event)
 {
     if (picture->pixmap().isNull())
-        picture->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
+        picture->setPixmap(QPixmap::fromImage(readPicture(QStringLiteral(":/about.jpg"))));
     QDialog::showEvent(event);
 }
 

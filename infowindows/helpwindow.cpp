@@ -1,3 +1,4 @@
+// The help window's controls, laid out and wired.
 #include "infowindows/helpwindow.h"
 
 #include "handlers/dispatch.h"

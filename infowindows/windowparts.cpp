@@ -1,3 +1,4 @@
+// The text labels and the OK button that the help and About windows build alike.
 #include "infowindows/windowparts.h"
 
 #include "infowindows/textsizedlabel.h"
@@ -14,13 +15,13 @@ QLabel *textLabel(QWidget *parent, const char *name, const QPoint &topLeft, int 
     return label;
 }
 
-PictureButton *okButton(QWidget *parent, const QRect &geometry, const QString &glyph)
+PictureButton *okButton(QWidget *parent, const QRect &geometry, const QString &picture)
 {
     auto *button = new PictureButton(parent);
     button->setObjectName(QStringLiteral("BitBtn1"));
     button->setGeometry(geometry);
     button->setText(QStringLiteral("OK"));
-    button->setGlyph(loadGlyph(glyph, 2));
+    button->setPicture(loadPicture(picture, 2));
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setFocus();

@@ -15,7 +15,7 @@ class QWidget;
 QLabel *textLabel(QWidget *parent, const char *name, const QPoint &topLeft, int height,
                   const QFont &font, const QString &text);
 
-// The OK button `BitBtn1` at `geometry` of `parent`, with the picture `glyph` (a resource); it
+// The OK button `BitBtn1` at `geometry` of `parent`, with the picture `picture` (a resource); it
 // takes the focus, and being neither a default nor an auto-default button, Enter presses it
 // only while it has the focus.
-PictureButton *okButton(QWidget *parent, const QRect &geometry, const QString &glyph);
+PictureButton *okButton(QWidget *parent, const QRect &geometry, const QString &picture);

@@ -1,5 +1,5 @@
 // How the program hands its copied message to a clipboard keeper, written down once for the
-// launcher (clipboardkeeper.cpp) and the two keepers (main.cpp for X11, wayland.cpp):
+// launcher (clipboardkeeper.cpp) and the two keepers (x11keeper.cpp for X11, wayland.cpp):
 // - the launcher finds a keeper by name in the program's libexec folder, and nowhere else, and
 //   starts it detached (detached.h): a session of its own, standard output and error on
 //   /dev/null, no other descriptor of the program; it waits for nothing;

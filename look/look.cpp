@@ -1,5 +1,7 @@
+// The window font and the text colours kept readable on the desktop's palette.
 #include "look/look.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -30,6 +32,11 @@ QFont windowFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QFont menuFont()
+{
+    return QApplication::font("QMenu");
 }
 
 double contrastRatio(const QColor &first, const QColor &second)

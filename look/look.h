@@ -17,6 +17,12 @@ inline constexpr double ReadableContrast = 4.5;
 
 QFont windowFont(int pixelSize, bool bold = false);
 
+// The desktop's menu font, as Qt's platform theme gives it for menus (its menu font where it names
+// one, else its system font). Qt gives it to every menu, a window of its own; a menu bar, a child
+// of its window, would inherit the window's font instead: a window sets it on its menu bar, so
+// that the bar's captions and the items of the menus they open share one font.
+QFont menuFont();
+
 // The contrast of two colours by their relative luminance, from 1 (equal) to 21 (black on white).
 double contrastRatio(const QColor &first, const QColor &second);
 

@@ -1,5 +1,9 @@
+// The picture button: loading its picture, painting it, pressing it with Enter.
 #include "look/picturebutton.h"
 
+#include "look/picture.h"
+
+#include <QAction>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -8,24 +12,24 @@
 
 namespace {
 
-// Between the picture and the caption.
-constexpr int GlyphSpacing = 4;
+// Between the picture and the text.
+constexpr int PictureSpacing = 4;
 
 } // namespace
 
-QPixmap loadGlyph(const QString &resource, int numGlyphs)
+QPixmap loadPicture(const QString &resource, int count)
 {
-    QImage strip(resource);
+    const QImage strip = readPicture(resource);
     if (strip.isNull())
         return {};
     const QRgb transparent = strip.pixel(0, strip.height() - 1);
-    QImage glyph = strip.copy(0, 0, strip.width() / numGlyphs, strip.height())
-                       .convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < glyph.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
-        std::replace(line, line + glyph.width(), transparent, QRgb(0));
+    QImage picture = strip.copy(0, 0, strip.width() / count, strip.height())
+                         .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        std::replace(line, line + picture.width(), transparent, QRgb(0));
     }
-    return QPixmap::fromImage(glyph);
+    return QPixmap::fromImage(picture);
 }
 
 PictureButton::PictureButton(QWidget *parent)
@@ -33,10 +37,15 @@ PictureButton::PictureButton(QWidget *parent)
 {
 }
 
-void PictureButton::setGlyph(const QPixmap &glyph)
+void PictureButton::setPicture(const QPixmap &picture)
 {
-    Glyph = glyph;
+    shownPicture = picture;
     update();
+}
+
+void PictureButton::setAction(QAction *action)
+{
+    connect(this, &QPushButton::clicked, action, &QAction::trigger);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
@@ -48,16 +57,16 @@ void PictureButton::paintEvent(QPaintEvent *)
     option.icon = {};
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    const QSize glyphSize = Glyph.deviceIndependentSize().toSize();
-    const int captionWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
-    const int contentWidth =
-        glyphSize.width() + (captionWidth > 0 ? GlyphSpacing + captionWidth : 0);
+    const QSize pictureSize = shownPicture.deviceIndependentSize().toSize();
+    const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
+    const int contentWidth = pictureSize.width() + (textWidth > 0 ? PictureSpacing + textWidth : 0);
     const int shift = isDown() ? 1 : 0;
     const int left = (width() - contentWidth) / 2 + shift;
-    painter.drawPixmap(left, (height() - glyphSize.height()) / 2 + shift, Glyph);
-    if (captionWidth > 0) {
-        const QRect caption(left + glyphSize.width() + GlyphSpacing, shift, captionWidth, height());
-        painter.drawItemText(caption, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+    painter.drawPixmap(left, (height() - pictureSize.height()) / 2 + shift, shownPicture);
+    if (textWidth > 0) {
+        const QRect textArea(left + pictureSize.width() + PictureSpacing, shift, textWidth,
+                             height());
+        painter.drawItemText(textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
                              text(), QPalette::ButtonText);
     }
     if (hasFocus()) {

@@ -1,3 +1,5 @@
+// The open and save dialogs: Qt's file dialog set up as the file commands need it, and its checks
+// of the chosen name against the file on disk.
 #include "mainwindow/filedialog.h"
 
 #include "handlers/modal.h"
@@ -12,19 +14,18 @@
 
 namespace {
 
-// The dialog's file-type list for a filter "description|pattern|...": each description is shown
-// as it stands, and the pattern "*.*" matches every file, also names without a dot.
-QStringList nameFiltersOf(const QString &filter)
+// The dialog's file-type list: each description shown as it stands, and the pattern "*.*"
+// matching every file, also names without a dot.
+QStringList nameFiltersOf(const QList<FileType> &types)
 {
     // Qt shows a name filter "Description (patterns)" without its last parenthesis when the
     // details are hidden, so the description is shown exactly as it stands.
-    const QStringList parts = filter.split(u'|');
     QStringList nameFilters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
+    for (const FileType &type : types) {
+        QString patterns = type.patterns;
         patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
         patterns.replace(u';', u' ');
-        nameFilters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        nameFilters << QStringLiteral("%1 (%2)").arg(type.description, patterns);
     }
     return nameFilters;
 }
@@ -99,27 +100,27 @@ private:
 
 } // namespace
 
-bool FileCommandDialog::Execute(QWidget *parent)
+bool FileCommandDialog::chooseFile(QWidget *parent)
 {
     FileDialog dialog(parent);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(kind == Kind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    const QStringList nameFilters = nameFiltersOf(Filter);
+    const QStringList nameFilters = nameFiltersOf(fileTypes);
     dialog.setNameFilters(nameFilters);
-    dialog.selectNameFilter(nameFilters.value(FilterIndex - 1));
-    dialog.setDefaultSuffix(DefaultExt);
-    if (!FileName.isEmpty())
-        dialog.selectFile(FileName);
+    dialog.selectNameFilter(nameFilters.value(chosenType));
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!chosenFile.isEmpty())
+        dialog.selectFile(chosenFile);
 
     if (Modal::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FileName = dialog.selectedFiles().constFirst();
+    chosenFile = dialog.selectedFiles().constFirst();
     // With the details hidden, the dialog names the chosen filter as it shows it.
     const QString chosen = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < nameFilters.size(); ++i) {
-        if (chosen == nameFilters[i] || chosen == Filter.section(u'|', int(2 * i), int(2 * i)))
-            FilterIndex = int(i) + 1;
+        if (chosen == nameFilters[i] || chosen == fileTypes[i].description)
+            chosenType = i;
     }
     return true;
 }

@@ -1,3 +1,4 @@
+// The main window's controls laid out and wired, and its commands.
 #include "mainwindow/mainwindow.h"
 
 #include "handlers/dispatch.h"
@@ -5,9 +6,9 @@
 #include "handlers/modal.h"
 #include "infowindows/aboutwindow.h"
 #include "infowindows/helpwindow.h"
-#include "look/hint.h"
 #include "look/look.h"
 #include "look/picturebutton.h"
+#include "look/tooltip.h"
 #include "mainwindow/messageedit.h"
 #include "mainwindow/toolbarstrip.h"
 #include "message/codepage.h"
@@ -37,29 +38,29 @@ void separator(ToolBarStrip *toolBar, const char *name, int left, int width)
 }
 
 PictureButton *pictureButton(QWidget *parent, const char *name, const QString &accessibleName,
-                             const QString &hint)
+                             const QString &toolTip)
 {
     auto *button = new PictureButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setGlyph(loadGlyph(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
+    button->setPicture(loadPicture(QStringLiteral(":/%1.bmp").arg(QLatin1String(name))));
     button->setAccessibleName(accessibleName);
-    button->setAccessibleDescription(hint);
-    setHint(button, hint);
+    button->setAccessibleDescription(toolTip);
+    setTimedToolTip(button, toolTip);
     return button;
 }
 
 PictureButton *toolBarButton(ToolBarStrip *toolBar, const char *name, int left,
-                             const QString &accessibleName, const QString &hint)
+                             const QString &accessibleName, const QString &toolTip)
 {
-    PictureButton *button = pictureButton(toolBar, name, accessibleName, hint);
+    PictureButton *button = pictureButton(toolBar, name, accessibleName, toolTip);
     button->setGeometry(
         QRect(ToolBarStrip::clientOrigin() + QPoint(left, ToolBarButtonTop), ToolBarButtonSize));
     return button;
 }
 
-QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
+QAction *menuItem(QMenu *menu, const char *name, const QString &text)
 {
-    QAction *item = menu->addAction(caption);
+    QAction *item = menu->addAction(text);
     item->setObjectName(QLatin1String(name));
     return item;
 }
@@ -117,9 +118,9 @@ void MainWindow::createControls()
     editor->setObjectName(QStringLiteral("Editor1"));
     editor->setGeometry(16, 56, 441, 321);
     editor->setFont(windowFont(16));
-    editor->setMaxLength(MaxMessageLength);
+    editor->setLimit(MaxMessageLength);
     editor->setAccessibleName(QStringLiteral("Textfeld"));
-    setHint(editor, QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
+    setTimedToolTip(editor, QStringLiteral("in diesem Fenster erfolgt die Texteingabe"));
 
     counter = new QLineEdit(QStringLiteral("0"), client);
     counter->setObjectName(QStringLiteral("Zeich"));
@@ -129,7 +130,7 @@ void MainWindow::createControls()
     counter->setFont(windowFont(16, true));
     applyColours();
     counter->setAccessibleName(QStringLiteral("Zeichanzahl"));
-    setHint(counter, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
+    setTimedToolTip(counter, QStringLiteral("hier sieht man die Anzahl der eingegeben Zeichen"));
     counterLabel->setBuddy(counter);
 }
 
@@ -195,6 +196,9 @@ void MainWindow::createToolBar()
 void MainWindow::createMenu()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar speaks in the desktop's menu font, as its menus do; the client area below it
+    // keeps its size, and only the bar's height follows the font.
+    menuBar()->setFont(menuFont());
 
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
     fileMenu->setObjectName(QStringLiteral("Datei1"));
@@ -219,23 +223,26 @@ void MainWindow::createMenu()
 
 void MainWindow::createDialogs()
 {
-    openDialog.Filter = QStringLiteral(
-        "TEXT-Dateien (*.txt)|*.txt|SMS-Dateien (*.sms)|*.sms|alle Dateien (*.*)|*.*");
-    openDialog.DefaultExt = QStringLiteral("txt");
-    saveDialog.Filter =
-        QStringLiteral("TEXT-Datei (*.txt)|*.txt|SMS-Datei (*.sms)|*.sms|alle Dateien|*.*");
-    saveDialog.DefaultExt = QStringLiteral("txt");
+    openDialog.setFileTypes({{QStringLiteral("TEXT-Dateien (*.txt)"), QStringLiteral("*.txt")},
+                             {QStringLiteral("SMS-Dateien (*.sms)"), QStringLiteral("*.sms")},
+                             {QStringLiteral("alle Dateien (*.*)"), QStringLiteral("*.*")}});
+    openDialog.setDefaultSuffix(QStringLiteral("txt"));
+    saveDialog.setFileTypes({{QStringLiteral("TEXT-Datei (*.txt)"), QStringLiteral("*.txt")},
+                             {QStringLiteral("SMS-Datei (*.sms)"), QStringLiteral("*.sms")},
+                             {QStringLiteral("alle Dateien"), QStringLiteral("*.*")}});
+    saveDialog.setDefaultSuffix(QStringLiteral("txt"));
 }
 
 void MainWindow::connectHandlers()
 {
     connect(editor, &MessageEdit::changed, this, handler(this, &MainWindow::refreshCounter));
 
-    // Each command runs the same handler from its menu item and its button.
-    const auto command = [this](QAction *item, PictureButton *button,
+    // Each command is one action: its menu item shows it, its button triggers it, and its
+    // handler runs when it is triggered.
+    const auto command = [this](QAction *action, PictureButton *button,
                                 void (MainWindow::*method)()) {
-        connect(item, &QAction::triggered, this, handler(this, method));
-        connect(button, &QPushButton::clicked, this, handler(this, method));
+        connect(action, &QAction::triggered, this, handler(this, method));
+        button->setAction(action);
     };
     command(openAction, openButton, &MainWindow::open);
     command(saveAction, saveButton, &MainWindow::save);
@@ -253,7 +260,7 @@ void MainWindow::refreshCounter()
     // The count is an 8-bit number: a longer text is a range error, never a wrapped count.
     const qsizetype length = editor->textLength();
     if (length > MaxMessageLength)
-        throw ERangeError();
+        throw RangeError();
     const QString shown = QString::number(length);
     if (counter->text() != shown)
         counter->setText(shown);
@@ -279,36 +286,32 @@ void MainWindow::showAbout()
 void MainWindow::copy()
 {
     // Copy takes the whole text whatever is selected, then puts the caret back.
-    const int caret = editor->selStart();
+    const int caret = editor->selectionStart();
     editor->selectAll();
     editor->copyToClipboard();
     editor->setCaret(caret);
-    refreshCounter();
     editor->setFocus();
 }
 
-// Cut, delete and open empty the editor through QTextEdit::clear() (clearText(), clearLines()),
-// which drops the editor's undo history as well: none of the three can be undone, and nothing
-// typed before them can be either.
+// Cut, delete and open empty the editor with clearAll(), which drops the editor's undo history
+// as well: none of the three can be undone, and nothing typed before them can be either.
 void MainWindow::cut()
 {
     editor->selectAll();
     editor->cutToClipboard();
-    editor->clearText();
-    editor->clearLines();
+    editor->clearAll();
     editor->setFocus();
 }
 
 void MainWindow::paste()
 {
     editor->pasteFromClipboard();
-    refreshCounter();
     editor->setFocus();
 }
 
 void MainWindow::deleteAll()
 {
-    editor->clearLines();
+    editor->clearAll();
     editor->setFocus();
 }
 
@@ -321,23 +324,23 @@ void MainWindow::showHelp()
 
 void MainWindow::open()
 {
-    if (!openDialog.Execute(this))
+    if (!openDialog.chooseFile(this))
         return;
     QByteArray bytes;
-    if (const int error = readMessage(openDialog.FileName, bytes)) {
+    if (const int error = readMessage(openDialog.fileName(), bytes)) {
         showErrorMessage(QStringLiteral("Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error));
         return;
     }
-    editor->clearText();
-    editor->clearLines();
+    editor->clearAll();
     editor->setText(CodePage::toUnicode(bytes));
     editor->setFocus();
 }
 
 void MainWindow::save()
 {
-    if (!saveDialog.Execute(this))
+    if (!saveDialog.chooseFile(this))
         return;
-    if (const int error = writeMessage(saveDialog.FileName, CodePage::fromUnicode(editor->text())))
+    if (const int error =
+            writeMessage(saveDialog.fileName(), CodePage::fromUnicode(editor->text())))
         showErrorMessage(QStringLiteral("Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error));
 }

@@ -1,10 +1,11 @@
-// The main window: the message editor with its character counter, the menu, and the tool bar
-// whose buttons run the same commands as the menu items. It lays out and wires its controls and
-// holds the commands: the whole-text clipboard commands and the delete command act through the
-// editor's own operations, the file commands read and save through the message file layer
-// (message/messagefile.h) and report a file that cannot be opened or created in their own box, and
-// the information commands show the help and About windows, which the program hands over once
-// all three windows exist. refreshCounter() measures the editor after every change.
+// The main window: the message editor with its character counter, the menu, and the tool bar.
+// Each command is one action, which its menu item shows and its tool-bar button triggers. The
+// window lays out and wires its controls and holds the commands: the whole-text clipboard
+// commands and the delete command act through the editor's own operations, the file commands
+// read and save through the message file layer (message/messagefile.h) and report a file that
+// cannot be opened or created in their own box, and the information commands show the help and
+// About windows, which the program hands over once all three windows exist. refreshCounter()
+// measures the editor after every change of its text.
 //
 // Each control keeps the name the design gave it as its objectName, the name that the tests,
 // accessibility and the design share:
@@ -53,12 +54,11 @@ public:
     // shows the About window as this window's dialog (its transient parent).
     void setInformationWindows(AboutWindow &about, HelpWindow &help);
 
-public Q_SLOTS:
-    // Refreshes the counter from the editor's text length; a length above 255, which the
-    // editor's own limit keeps out, raises ERangeError and leaves the counter as it was.
-    void refreshCounter();
-
 private Q_SLOTS:
+    // Refreshes the counter from the editor's text length after every change of the text; a
+    // length above 255, which the editor's own limit keeps out, raises a RangeError and leaves
+    // the counter as it was.
+    void refreshCounter();
     void open();
     void save();
     void quit();

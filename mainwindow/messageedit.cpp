@@ -1,7 +1,11 @@
+// The message editor: the message rule applied to every change of its document, and each way in
+// cut to what can fit before it reaches the document.
 #include "mainwindow/messageedit.h"
 
 #include "desktop/clipboardowner.h"
 #include "message/codepage.h"
+#include "message/messagerule.h"
+#include "message/offeredtext.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -10,86 +14,11 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
-
-bool isBreak(QChar c)
-{
-    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
-// How many characters a piece of the document's raw text stands for: a break counts two.
-qsizetype countedLength(QStringView raw)
-{
-    return raw.size() + std::count_if(raw.begin(), raw.end(), isBreak);
-}
-
-// Whether the message file stores the character and reads it back as it was: not NUL and
-// Ctrl-Z, which end the text when it is read, nor a lone CR or LF, which is read as a line break.
-bool storable(QChar c)
-{
-    return CodePage::contains(c) && c != u'\0' && c != u'\x1a' && c != u'\r' && c != u'\n';
-}
-
-// The text composed as far as the code page holds the composed characters, with every code point
-// other than a line break that the message file cannot store made one '?' (a character beyond
-// the 16-bit range, which arrives as a surrogate pair, too).
-QString admitted(QStringView text)
-{
-    const QString composed = CodePage::composed(text);
-    QString result;
-    result.reserve(composed.size());
-    for (qsizetype i = 0; i < composed.size(); ++i) {
-        const QChar c = composed[i];
-        if (c.isHighSurrogate() && i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
-            ++i;
-        result.append(isBreak(c) || storable(c) ? c : QChar(CodePage::Substitute));
-    }
-    return result;
-}
-
-// How long a start of `text` is enough for everything of it that fits into `room` characters at
-// the caret, found without composing or converting the rest. The rule makes one character of each
-// code point at most, and composing joins combining marks to the character before them, at most
-// one mark each (see CodePage::MostMarksComposed): so each character that is no combining mark
-// stands for at least one character, a line break for two (a CR LF pair for one break), the first
-// mark after a character (or at the start, after the one before the caret) for none, and every
-// further mark for one. The start ends once more than `room` is certain, never inside a surrogate
-// or a CR LF pair, and after a character's first mark; what the rule keeps of it is what it would
-// keep of the whole text, but where more marks than fit follow one character and a later one of
-// them would have composed with it.
-qsizetype fittingPrefix(QStringView text, qsizetype room)
-{
-    qsizetype counted = 0;
-    int composable = CodePage::MostMarksComposed;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
-        if (QChar::combiningClass(code) == 0) {
-            if (counted > room)
-                break;
-            const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-            counted += isBreak(text[i]) || text[i] == u'\r' || text[i] == u'\n' ? 2 : 1;
-            composable = CodePage::MostMarksComposed;
-            if (crlf)
-                ++i;
-        } else if (composable > 0) {
-            --composable;
-        } else {
-            if (counted > room)
-                break;
-            ++counted;
-        }
-        i += pair ? 2 : 1;
-    }
-    return i;
-}
 
 // The text document takes U+FDD0 and U+FDD1 as frame marks and makes block separators of them
 // before the rule sees the change; so every noncharacter becomes '?' as it comes, before the
@@ -109,16 +38,6 @@ bool onlyFileAddresses(const QMimeData *source)
     const QList<QUrl> urls = source->urls();
     return !urls.isEmpty() &&
            std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
-}
-
-qsizetype commonPrefix(QStringView a, QStringView b)
-{
-    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-}
-
-qsizetype commonSuffix(QStringView a, QStringView b)
-{
-    return std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin();
 }
 
 } // namespace
@@ -153,6 +72,11 @@ QString MessageEdit::text() const
     return raw;
 }
 
+qsizetype MessageEdit::textLength() const
+{
+    return MessageRule::countedLength(document()->toRawText());
+}
+
 void MessageEdit::setText(const QString &text)
 {
     const qsizetype terminator = text.indexOf(QChar(u'\0'));
@@ -162,7 +86,7 @@ void MessageEdit::setText(const QString &text)
     setPlainText(held);
 }
 
-void MessageEdit::clearLines()
+void MessageEdit::clearAll()
 {
     setUpdatesEnabled(false);
     clear();
@@ -197,24 +121,19 @@ void MessageEdit::pasteFromClipboard()
     paste();
 }
 
-void MessageEdit::clearText()
-{
-    clear();
-}
-
 void MessageEdit::admitChange()
 {
-    if (Admitting)
+    if (admitting)
         return;
     {
-        const QScopedValueRollback<bool> admitting(Admitting, true);
+        const QScopedValueRollback<bool> rollback(admitting, true);
         const bool corrected = admit();
         const QString raw = document()->toRawText();
-        if (corrected && raw == Admitted) {
+        if (corrected && raw == ruledText) {
             dropEmptyStep();
             return;
         }
-        Admitted = raw;
+        ruledText = raw;
         if (corrected)
             ensureCursorVisible();
     }
@@ -223,40 +142,16 @@ void MessageEdit::admitChange()
 
 bool MessageEdit::admit()
 {
-    // What came is what lies between the parts that stayed as they were at either end. Where the
-    // same characters came as stood beside them, it is taken to end at the caret, as an insertion
-    // leaves it.
-    const QString raw = document()->toRawText();
-    const qsizetype suffix =
-        std::min(commonSuffix(raw, Admitted), raw.size() - textCursor().position());
-    const qsizetype prefix =
-        commonPrefix(QStringView(raw).chopped(suffix), QStringView(Admitted).chopped(suffix));
-    // The character before may compose with what came, as an 'e' with a combining accent does.
-    const qsizetype start = prefix > 0 ? prefix - 1 : prefix;
-    const QStringView came = QStringView(raw).sliced(start, raw.size() - suffix - start);
-    QString kept = admitted(came);
-    if (MaxLength > 0) {
-        // What does not fit goes from the end of what came, a line break with both characters.
-        qsizetype excess =
-            countedLength(raw) - countedLength(came) + countedLength(kept) - MaxLength;
-        while (excess > 0 && kept.size() > prefix - start) {
-            excess -= countedLength(QStringView(kept).last(1));
-            kept.chop(1);
-        }
-    }
-    if (kept == came)
+    const std::optional<MessageRule::Correction> correction =
+        MessageRule::correction(ruledText, document()->toRawText(), textCursor().position(), limit);
+    if (!correction)
         return false;
-
-    // Only what differs is replaced, so that the caret stays where the change left it.
-    const qsizetype head = commonPrefix(kept, came);
-    const qsizetype tail =
-        commonSuffix(QStringView(kept).sliced(head), QStringView(came).sliced(head));
-    QTextCursor correction(document());
-    correction.joinPreviousEditBlock();
-    correction.setPosition(int(start + head));
-    correction.setPosition(int(start + came.size() - tail), QTextCursor::KeepAnchor);
-    correction.insertText(kept.sliced(head, kept.size() - head - tail));
-    correction.endEditBlock();
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(int(correction->position));
+    cursor.setPosition(int(correction->position + correction->length), QTextCursor::KeepAnchor);
+    cursor.insertText(correction->text);
+    cursor.endEditBlock();
     return true;
 }
 
@@ -267,7 +162,7 @@ void MessageEdit::dropEmptyStep()
     if (!document()->isUndoAvailable())
         return;
     document()->undo();
-    if (document()->toRawText() == Admitted)
+    if (document()->toRawText() == ruledText)
         document()->clearUndoRedoStacks(QTextDocument::RedoStack);
     else
         document()->redo();
@@ -275,10 +170,7 @@ void MessageEdit::dropEmptyStep()
 
 qsizetype MessageEdit::room() const
 {
-    if (MaxLength <= 0)
-        return std::numeric_limits<qsizetype>::max();
-    return MaxLength - countedLength(document()->toRawText()) +
-           countedLength(textCursor().selection().toRawText());
+    return MessageRule::room(document()->toRawText(), textCursor().selection().toRawText(), limit);
 }
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
@@ -286,7 +178,8 @@ void MessageEdit::keyPressEvent(QKeyEvent *event)
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
     const QString typed = event->text();
     const qsizetype fits = room();
-    const QString handed = withoutNoncharacters(typed.left(fittingPrefix(typed, fits)));
+    const QString handed =
+        withoutNoncharacters(typed.left(MessageRule::fittingPrefix(typed, fits)));
     if (handed != typed) {
         QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                            event->nativeVirtualKey(), event->nativeModifiers(), handed,
@@ -304,7 +197,7 @@ void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)
     // cut is handled in an edit block of its own, so that the correction joins the key's own step
     // and not the typing before it.
     const QString typed = event->text();
-    if (admitted(typed) == typed && countedLength(typed) <= fits) {
+    if (MessageRule::admitted(typed) == typed && MessageRule::countedLength(typed) <= fits) {
         QTextEdit::keyPressEvent(event);
         return;
     }
@@ -325,7 +218,8 @@ void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
     // which makes room for two at most.
     const QString commit = event->commitString();
     const qsizetype fits = room() + 2 * qsizetype(event->replacementLength());
-    const QString handed = withoutNoncharacters(commit.left(fittingPrefix(commit, fits)));
+    const QString handed =
+        withoutNoncharacters(commit.left(MessageRule::fittingPrefix(commit, fits)));
     if (handed == commit) {
         QTextEdit::inputMethodEvent(event);
         return;
@@ -341,11 +235,10 @@ void MessageEdit::insertFromMimeData(const QMimeData *source)
     if (!canInsertFromMimeData(source))
         return;
     // The source may hold a whole document: its text is read once, and only the start of it that
-    // can fit is handed on to be inserted and laid out. Only the text is taken in anyway;
-    // formatting never is.
-    const QString text = source->text();
+    // can fit is decoded and handed on to be inserted and laid out. Only the text is taken in
+    // anyway; formatting never is.
     QMimeData fitting;
-    fitting.setText(withoutNoncharacters(text.left(fittingPrefix(text, room()))));
+    fitting.setText(withoutNoncharacters(OfferedText::fittingText(*source, room())));
     QTextEdit::insertFromMimeData(&fitting);
 }
 

@@ -1,24 +1,16 @@
-// The message editor control: a multi-line plain-text box with a character limit, as a classic
-// 8-bit rich-text edit box behaves. Its text is handed out with every line break as the pair
-// CR LF, and the limit counts a line break as those two characters, so what the user can type
-// is exactly what the counter counts and the message file stores. Enter inserts a line break,
-// Tab moves the focus on, there is no context menu, and the selection is hidden while the box
-// has no focus.
+// The message editor control: a multi-line plain-text box that holds the message under the
+// message rule (message/messagerule.h), as a classic 8-bit rich-text edit box behaves. Its text
+// is handed out with every line break as the pair CR LF. Enter inserts a line break, Tab moves
+// the focus on, there is no context menu, and the selection is hidden while the box has no focus.
 //
-// One rule holds for whatever enters the box, however it comes (typed with any modifiers, an
+// The rule holds for whatever enters the box, however it comes (typed with any modifiers, an
 // input-method commit, a paste from the clipboard or the X selection, a drop, undo and redo, or
-// the program setting the text): after every change of the document, what the change brought is
-// composed where the code page holds the composed character ("e" with a combining acute becomes
-// "é") and never decomposed, each code point that the message file cannot store and read back as
-// it was becomes one '?', and the end of it that does not fit under the limit is taken out again,
-// whole line breaks only. The correction joins the change's own undo step; a change taken out
-// entirely leaves no undo step behind. Formatting is never taken in, and a drop or paste that
-// carries only file addresses inserts nothing.
-//
-// What comes may be of any size (a whole document on the clipboard), so before a key, a commit,
-// a paste or a drop reaches the document it is cut to the start of it that can fit at the caret,
-// found without composing or converting the rest; the rule then does the rest as it would have
-// done with the whole.
+// the program setting the text): before a key, a commit, a paste or a drop reaches the document,
+// it is cut to the start of it that can fit at the caret (a paste or a drop decodes no more of
+// what it is offered than that start, message/offeredtext.h), and after every change of the
+// document the rule corrects what the change brought. The correction joins the change's own undo
+// step; a change taken out entirely leaves no undo step behind. Formatting is never taken in, and
+// a drop or paste that carries only file addresses inserts nothing.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
@@ -33,24 +25,25 @@ public:
     explicit MessageEdit(QWidget *parent = nullptr);
 
     // The most characters the box holds; 0 for no limit.
-    void setMaxLength(int maxLength) { MaxLength = maxLength; }
+    void setLimit(int limit) { this->limit = limit; }
 
     // The whole text, each line break as CR LF.
     QString text() const;
 
-    // The length of text(): a line break counts two.
-    qsizetype textLength() const { return text().size(); }
+    // The length of text(): the message's count, in which a line break counts two.
+    qsizetype textLength() const;
 
     // Replaces the whole text, as far as it fits; like a zero-terminated string, it ends at the
     // first NUL. Setting the text the box already holds does nothing.
     void setText(const QString &text);
 
-    // Empties the lines inside an update bracket: the box is not redrawn until they are gone,
-    // then repainted once, and the change event fires when the bracket closes.
-    void clearLines();
+    // Empties the box inside an update bracket: it is not redrawn until the text is gone, then
+    // repainted once, and the change event fires when the bracket closes. Like QTextEdit::clear(),
+    // it drops the undo history as well.
+    void clearAll();
 
     // The start of the selection; the caret position when nothing is selected.
-    int selStart() const { return textCursor().selectionStart(); }
+    int selectionStart() const { return textCursor().selectionStart(); }
 
     // Places the caret at `position` with nothing selected.
     void setCaret(int position);
@@ -60,9 +53,6 @@ public:
     void copyToClipboard();
     void cutToClipboard();
     void pasteFromClipboard();
-
-    // Empties the box.
-    void clearText();
 
 Q_SIGNALS:
     void changed();
@@ -90,8 +80,8 @@ private:
     // How many characters typed at the caret still fit, the selection being replaced.
     qsizetype room() const;
 
-    int MaxLength = 0;
-    bool Admitting = false;
+    int limit = 0;
+    bool admitting = false;
     // The text as the rule last left it, the document's raw form.
-    QString Admitted;
+    QString ruledText;
 };

@@ -1,3 +1,4 @@
+// Painting the tool bar strip.
 #include "mainwindow/toolbarstrip.h"
 
 #include <QPainter>

@@ -11,7 +11,8 @@ class ToolBarStrip : public QWidget {
 public:
     explicit ToolBarStrip(QWidget *parent = nullptr);
 
-    // Where a child at `left`, `top` of the tool bar's client area lies in the strip.
+    // Where the tool bar's client area begins in the strip: below the top edge. A child placed at
+    // a point of the client area lies at that point plus this one.
     static QPoint clientOrigin() { return {0, EdgeWidth}; }
 
 protected:

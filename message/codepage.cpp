@@ -1,3 +1,4 @@
+// The code page's table and the composing of characters into it.
 #include "message/codepage.h"
 
 #include <algorithm>

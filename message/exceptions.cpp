@@ -1,9 +1,10 @@
+// The file operation error, which takes its message from the error number.
 #include "message/exceptions.h"
 
 #include "message/fileerror.h"
 
-EInOutError::EInOutError(int errorCode)
-    : Exception(fileErrorText(errorCode))
-    , ErrorCode(errorCode)
+FileOperationError::FileOperationError(int errorNumber)
+    : ProgramError(fileErrorText(errorNumber), "EInOutError")
+    , number(errorNumber)
 {
 }

@@ -1,4 +1,4 @@
-// The program's exception types. Whatever escapes an event handler is one of these (or a
+// The program's exceptions. Whatever escapes an event handler is one of these (or a
 // std::exception from the library); the dispatch guard shows its message in the error box.
 #pragma once
 
@@ -6,45 +6,53 @@
 
 #include <exception>
 
-// Base of the program's own exceptions: a German message for the user.
-class Exception : public std::exception {
+// Base of the program's own exceptions: a German message for the user, and the name of its kind
+// as the text of a failure at start-up names it ("Exception" for this base).
+class ProgramError : public std::exception {
 public:
-    explicit Exception(QString message)
-        : Message(std::move(message))
-        , utf8(Message.toUtf8())
+    explicit ProgramError(QString message, const char *kind = "Exception")
+        : text(std::move(message))
+        , utf8(text.toUtf8())
+        , kindName(kind)
     {
     }
     const char *what() const noexcept override { return utf8.constData(); }
 
-    const QString Message;
+    const QString &message() const { return text; }
+    const char *kind() const { return kindName; }
 
 private:
-    const QByteArray utf8;
+    QString text;
+    QByteArray utf8;
+    const char *kindName;
 };
 
 // A number did not fit its declared range, e.g. a character count above 255.
-class ERangeError : public Exception {
+class RangeError : public ProgramError {
 public:
-    ERangeError()
-        : Exception(QStringLiteral("Fehler bei Bereichsprüfung"))
+    RangeError()
+        : ProgramError(QStringLiteral("Fehler bei Bereichsprüfung"), "ERangeError")
     {
     }
 };
 
 // The windowing system cannot be reached: no display is named, or the named one does not answer.
-class EDisplayError : public Exception {
+class DisplayError : public ProgramError {
 public:
-    EDisplayError()
-        : Exception(QStringLiteral("Keine Verbindung zur Anzeige"))
+    DisplayError()
+        : ProgramError(QStringLiteral("Keine Verbindung zur Anzeige"), "EDisplayError")
     {
     }
 };
 
 // A file operation after the opening failed. Carries the error number the user sees (fileerror.h)
 // and its German text.
-class EInOutError : public Exception {
+class FileOperationError : public ProgramError {
 public:
-    explicit EInOutError(int errorCode);
+    explicit FileOperationError(int errorNumber);
 
-    const int ErrorCode;
+    int errorNumber() const { return number; }
+
+private:
+    int number;
 };

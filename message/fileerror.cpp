@@ -1,3 +1,4 @@
+// The error numbers: from errno, and their German texts.
 #include "message/fileerror.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The bytes of a file name that the file dialog hands out decoded.
 #include "message/filename.h"
 
 #include <QFile>

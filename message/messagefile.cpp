@@ -29,23 +29,27 @@ constexpr int MaxTemporaryNames = 16;
 constexpr char TemporaryPrefix[] = ".vivuradu-";
 constexpr char TemporarySuffix[] = ".tmp";
 
-// Links the unnamed file beside the target under a name nobody uses and renames it over the
-// target: that name exists only between the two calls. A save killed between them leaves it, a
-// whole text; nothing removes it but the user, as no other program's file may be taken for it.
+// Links the unnamed file beside the target under a name nobody uses, syncs the folder, and
+// renames it over the target: that name exists only from the link to the rename, and a failure
+// in between removes it again. A save killed there leaves it, a whole text; nothing removes it
+// but the user, as no other program's file may be taken for it. Only the rename is left unsynced.
 int replaceWith(int fd, int folder, const QByteArray &entry)
 {
+    QByteArray temporary;
     int error = EEXIST;
     for (int attempt = 0; attempt < MaxTemporaryNames && error == EEXIST; ++attempt) {
-        const QByteArray temporary =
-            TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-            TemporarySuffix;
+        temporary = TemporaryPrefix +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                    TemporarySuffix;
         error = linkUnnamed(fd, folder, temporary);
-        if (error == 0 &&
-            ::renameat(folder, temporary.constData(), folder, entry.constData()) == -1) {
-            error = errno;
-            ::unlinkat(folder, temporary.constData(), 0);
-        }
     }
+    if (error != 0)
+        return error;
+    error = syncFolder(folder);
+    if (error == 0 && ::renameat(folder, temporary.constData(), folder, entry.constData()) == -1)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(folder, temporary.constData(), 0);
     return error;
 }
 
@@ -135,8 +139,8 @@ int readUpToMark(int fd, QByteArray &bytes)
 enum class SavePath { NewFile, Replace, InPlace };
 
 // One save: chooses its path and opens what it needs (prepare), then writes, syncs and puts the
-// bytes in place (commit). Whatever it still holds is released when it goes: a save that was not
-// committed leaves the old file as it was.
+// bytes in place (commit). Whatever it still holds is released when it goes: a save that failed
+// or was dropped before its point of no return leaves the old file as it was.
 class Save {
 public:
     explicit Save(QByteArray name)
@@ -295,30 +299,44 @@ bool Save::prepareReplacement(const struct stat &status)
 
 int Save::commit(QByteArrayView text)
 {
-    const int error = savePath == SavePath::InPlace ? writeInPlace(text) : writeUnnamed(text);
+    int error = savePath == SavePath::InPlace ? writeInPlace(text) : writeUnnamed(text);
+    // A new file made under its name: its name is synced last, and it is removed if that fails.
+    if (error == 0 && removeIfDropped)
+        error = syncFolder(folder);
     if (error == 0)
         removeIfDropped = false;
     return error;
 }
 
-// Writes and syncs the unnamed file, then gives it the target's name. 0 or the errno value.
+// Writes and syncs the unnamed file and syncs the folder (a replacement's once it is linked
+// beside the target), so that a disk that fails any of it is found while the old text is whole;
+// only then gives the file the target's name, the point of no return. After it, only the sync
+// that makes the name durable is left: should that fail, the target holds the new text and the
+// error is reported. 0 or the errno value.
 int Save::writeUnnamed(QByteArrayView text)
 {
-    int error = writeAt(newFd, text);
-    if (error == 0)
-        error = syncFile(newFd);
-    if (error == 0)
-        error = savePath == SavePath::NewFile ? linkUnnamed(newFd, folder, entry)
-                                              : replaceWith(newFd, folder, entry);
-    return error == 0 ? syncFolder(folder) : error;
+    if (const int error = writeAt(newFd, text); error != 0)
+        return error;
+    if (const int error = syncFile(newFd); error != 0)
+        return error;
+    if (savePath == SavePath::NewFile) {
+        if (const int error = syncFolder(folder); error != 0)
+            return error;
+        if (const int error = linkUnnamed(newFd, folder, entry); error != 0)
+            return error;
+    } else if (const int error = replaceWith(newFd, folder, entry); error != 0) {
+        return error;
+    }
+    return syncFolder(folder);
 }
 
-// Writes the bytes over the old ones and cuts the file to their length in the very next call,
-// then syncs. Of the old file only its first bytes are kept in memory, those the new ones cover
-// and the rest up to KeptOldLength: a file of any size costs no more. Should writing or cutting
-// fail, the old bytes are written back and the old file is whole again. Should syncing fail, so
-// are the old bytes of a file that the kept ones hold whole; of a longer one the tail is cut
-// already, and the new text stays. 0 or the errno value.
+// Writes the bytes over the old ones and cuts the file to their length, then syncs. Of the old
+// file only its first bytes are kept in memory, those the new ones cover and the rest up to
+// KeptOldLength: a file of any size costs no more. While the kept bytes hold the old file whole,
+// any failure is mended by writing them back. A longer file loses its tail for good at the cut,
+// the point of no return: its new bytes are synced before it, where a failure still leaves the old
+// text whole, so that after it only making the cut durable is left; should that fail, the new text
+// stays. 0 or the errno value.
 int Save::writeInPlace(QByteArrayView text)
 {
     struct stat status;
@@ -338,10 +356,13 @@ int Save::writeInPlace(QByteArrayView text)
         errno != EOPNOTSUPP)
         return errno;
     int error = writeAt(fd, text);
-    // Between these two calls, and only there, the file holds the new text followed by the rest
-    // of the old one: nothing that waits on the disk comes between them.
+    // From the write to the cut the file holds the new text followed by the rest of the old one:
+    // only the sync that a longer file needs before its cut comes between them.
+    const bool cuts = newLength < oldLength;
+    if (error == 0 && cuts && !oldKeptWhole)
+        error = syncFile(fd);
     bool cut = false;
-    if (error == 0 && newLength < oldLength) {
+    if (error == 0 && cuts) {
         error = truncateFile(fd, newLength);
         cut = error == 0;
     }
@@ -355,10 +376,11 @@ int Save::writeInPlace(QByteArrayView text)
     return error;
 }
 
-// Releases whatever is open without reporting: an unfinished save leaves the target as it was.
+// Releases whatever is open without reporting: a save that ends before its point of no return
+// leaves the target as it was.
 void Save::release()
 {
-    // An unnamed file vanishes with its handle.
+    // An unnamed file not yet named vanishes with its handle.
     if (newFd != -1)
         closeFile(std::exchange(newFd, -1));
     // Removed while still locked, and only while the name still holds the file made.
@@ -390,7 +412,7 @@ int readMessage(const QString &path, QByteArray &bytes)
     const int readError = readUpToMark(fd, text);
     const int closeError = closeFile(fd) == -1 ? errno : 0;
     if (const int error = readError != 0 ? readError : closeError; error != 0)
-        throw EInOutError(ioErrorNumber(error, FileTransfer::Read));
+        throw FileOperationError(ioErrorNumber(error, FileTransfer::Read));
     bytes = text;
     return 0;
 }
@@ -404,6 +426,6 @@ int writeMessage(const QString &path, QByteArrayView bytes)
     if (const int error = save.prepare(); error != 0)
         return error;
     if (const int error = save.commit(bytes); error != 0)
-        throw EInOutError(ioErrorNumber(error, FileTransfer::Write));
+        throw FileOperationError(ioErrorNumber(error, FileTransfer::Write));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The message file: read in one call and saved in one call, as the open and save commands use it.
 // It works on bytes; the editor's text is converted with CodePage, its line breaks being CR LF.
-// Both return 0 or the error number of a failed opening, and throw EInOutError for a failure
+// Both return 0 or the error number of a failed opening, and throw FileOperationError for a failure
 // after it (fileerror.h holds the numbers and their texts). posixfile.h holds the calls beneath.
 //
 // Reading opens the file, reads up to MaxMessageLength bytes or the first EndOfFileMark, and
@@ -11,23 +11,29 @@
 // works from the handle and from the folder the file really lies in, so that wherever the kernel
 // refuses a link (fs.protected_symlinks) or a file, the save is refused with 5 and nothing is
 // written or made. /proc serves where it is mounted; where it is not, the file is reopened
-// through its entry in that folder, checked by device and inode. One of three paths is taken:
-// - a new file is written unnamed and linked under its name once synced; where the name is a
-//   link to a missing file, the kernel makes the file it leads to, which is then replaced; where
-//   the file system has no unnamed files, or the kernel will not name one (no /proc, and a kernel
-//   that names it by its handle only for the privileged), it is made under its name and written;
+// through its entry in that folder, checked by device and inode. Each path does first whatever
+// can fail while the old text is still whole, syncing included, up to one point of no return,
+// after which only making that step durable is left; a failure there is reported, and the file
+// holds the new text. One of three paths is taken:
+// - a new file is written unnamed, synced, and the folder synced, then linked under its name (the
+//   point of no return) and the folder synced again; where the name is a link to a missing file,
+//   the kernel makes the file it leads to, which is then replaced, and stays, empty, should that
+//   fail; where the file system has no unnamed files, or the kernel will not name one (no /proc,
+//   and a kernel that names it by its handle only for the privileged), it is made under its name,
+//   written, synced and its folder synced, and removed again if any of that fails;
 // - an existing file is replaced by an unnamed file given its group, permissions and extended
-//   attributes, linked beside it and renamed over it once synced;
+//   attributes, synced, linked beside it under a temporary name, the folder synced, renamed over
+//   it (the point of no return) and the folder synced again;
 // - where that would change the file (more hard links, another owner, a group or an attribute
 //   that cannot be given, a folder that takes no new file, a file system without unnamed files
 //   or an unnamed file the kernel will not name), the new bytes are written over the old ones and
-//   the file is cut to their length in the very next call, then synced. Only the old bytes that
-//   the new ones cover, and the rest of the first 64 KiB, are kept in memory, whatever the file's
-//   size, and written back if writing or cutting fails, or syncing does and they hold the old
-//   file whole; should syncing fail after a longer file has been cut, the new text stays. The one
-//   moment at which the file holds neither text whole, the new one followed by the rest of the
-//   old, lies between that write and that cut. A file that may be written but not read cannot go
-//   this way and is refused with 5.
+//   the file is cut to their length, then synced. Only the old bytes that the new ones cover, and
+//   the rest of the first 64 KiB, are kept in memory, whatever the file's size, and written back
+//   should anything fail while they hold the old file whole. A longer file is synced before its
+//   cut, the point of no return. The one moment at which the file holds neither text whole, the
+//   new one followed by the rest of the old, lies between that write and that cut, which follows
+//   in the very next call or, for a longer file, after that sync. A file that may be written but
+//   not read cannot go this way and is refused with 5.
 #pragma once
 
 #include <QByteArray>
@@ -43,11 +49,12 @@ inline constexpr char EndOfFileMark = 0x1A;
 // unchanged. Anything but a regular file (folder, FIFO, socket, device) is refused with 5 before
 // it is opened, so that opening never waits for a writer and never sets off a device; another
 // program's lock for writing, flock or fcntl record lock, gives 32. Returns 0, or the error number
-// of a failed opening with bytes left empty. A failed read or close throws EInOutError.
+// of a failed opening with bytes left empty. A failed read or close throws FileOperationError.
 int readMessage(const QString &path, QByteArray &bytes);
 
-// Replaces the file's content with the bytes, or makes the file; a failure leaves the old content
-// as it was (see above for how). Refuses what is not a regular file with 5, as reading does, and
-// honours another program's lock, for reading or writing, with 32. Returns 0, or the error number
-// of a failed opening with nothing written. A failed write throws EInOutError.
+// Replaces the file's content with the bytes, or makes the file; a failure before the point of no
+// return leaves the old content as it was, one after it the new (see above for how). Refuses what
+// is not a regular file with 5, as reading does, and honours another program's lock, for reading or
+// writing, with 32. Returns 0, or the error number of a failed opening with nothing written. A
+// failed write throws FileOperationError.
 int writeMessage(const QString &path, QByteArrayView bytes);

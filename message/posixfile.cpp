@@ -1,3 +1,4 @@
+// The POSIX calls beneath the message file's read and save paths.
 #include "message/posixfile.h"
 
 #include <climits>
@@ -174,7 +175,7 @@ int syncFolder(int folder)
     const int readable =
         retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (readable == -1)
-        return 0;
+        return errno == EACCES ? 0 : errno;
     const int error = syncFile(readable);
     closeFile(readable);
     return error == EINVAL ? 0 : error;

@@ -66,8 +66,8 @@ int findEntry(const QByteArray &path, const struct stat &file, int &folder, QByt
 // Whether two status records describe the same file (device and inode).
 bool sameFile(const struct stat &a, const struct stat &b);
 
-// Makes a new name in the folder durable. A folder we may not read cannot be synced; the file is
-// in place. EINVAL: the file system does not sync folders.
+// Makes the names in the folder durable. A folder we may not read (EACCES) cannot be synced, and
+// a file system that syncs no folders answers EINVAL: 0 for both.
 int syncFolder(int folder);
 
 // A new file without a name in the folder, or -1 with errno set.

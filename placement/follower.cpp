@@ -1,3 +1,4 @@
+// The information windows following the main window's minimising and restoring.
 #include "placement/follower.h"
 
 #include <QEvent>

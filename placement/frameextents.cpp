@@ -1,3 +1,4 @@
+// The window frame as the X11 window manager reports it in _NET_FRAME_EXTENTS.
 #include "placement/frameextents.h"
 
 #include <QCoreApplication>

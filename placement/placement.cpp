@@ -1,3 +1,4 @@
+// Placing a window the first time it is shown: final size, centred by its outer frame.
 #include "placement/placement.h"
 
 #include "placement/frameextents.h"

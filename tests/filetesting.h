@@ -60,13 +60,13 @@ inline bool makeSavePath(SavePath savePath, const QString &path, const QByteArra
            ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
 }
 
-// The error number of the EInOutError that the call throws, or 0 when it throws none.
+// The error number of the FileOperationError that the call throws, or 0 when it throws none.
 template <typename Call> int thrownErrorNumber(Call call)
 {
     try {
         call();
-    } catch (const EInOutError &error) {
-        return error.ErrorCode;
+    } catch (const FileOperationError &error) {
+        return error.errorNumber();
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The main() of the widget tests: each runs under the program's own application object, so the
-// tests see its German texts, its hint timing and icon, and the backstop in notify() that shows
+// tests see its German texts, its tool-tip timing and icon, and the backstop in notify() that shows
 // an exception escaping an event in the error box.
 #pragma once
 

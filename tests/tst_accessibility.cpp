@@ -108,7 +108,7 @@ void tst_Accessibility::namedControls()
         qobject_cast<PictureButton *>(widget) ? QAccessible::Button : QAccessible::EditableText;
     QCOMPARE(unreadable(&windows.mainWindow, widget, role, name), QString());
     QAccessibleInterface *interface = accessible(widget);
-    // The description is the hint the mouse shows, so keyboard users hear it too.
+    // The description is the tool-tip the mouse shows, so keyboard users hear it too.
     QVERIFY(!widget->toolTip().isEmpty());
     QCOMPARE(interface->text(QAccessible::Description), widget->toolTip());
     QVERIFY(interface->state().focusable);
@@ -154,21 +154,21 @@ void tst_Accessibility::counterIsLabelled()
 {
     Windows windows;
     windows.mainWindow.show();
-    MainWindow &form = windows.mainWindow;
-    QAccessibleInterface *counter = accessible(counterOf(form));
+    MainWindow &mainWindow = windows.mainWindow;
+    QAccessibleInterface *counter = accessible(counterOf(mainWindow));
     QVERIFY(counter);
     QVERIFY(counter->state().readOnly);
     QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("0"));
-    type(editorOf(form), QStringLiteral("abc"));
+    type(editorOf(mainWindow), QStringLiteral("abc"));
     QCOMPARE(counter->text(QAccessible::Value), QStringLiteral("3"));
 
     // Label1 labels the counter: its buddy is the counter, and the counter's label relation
     // leads to it, so the label is read with the field.
-    QCOMPARE(named<QLabel>(form, "Label1")->buddy(), counterOf(form));
-    QAccessibleInterface *label = accessible(named<QLabel>(form, "Label1"));
+    QCOMPARE(named<QLabel>(mainWindow, "Label1")->buddy(), counterOf(mainWindow));
+    QAccessibleInterface *label = accessible(named<QLabel>(mainWindow, "Label1"));
     QVERIFY(label);
     QCOMPARE(label->role(), QAccessible::StaticText);
-    QCOMPARE(label->text(QAccessible::Name), named<QLabel>(form, "Label1")->text());
+    QCOMPARE(label->text(QAccessible::Name), named<QLabel>(mainWindow, "Label1")->text());
     const auto labelledBy = counter->relations(QAccessible::Label);
     QCOMPARE(labelledBy.size(), 1);
     QCOMPARE(labelledBy.first().first, label);

@@ -1,3 +1,5 @@
+// The code page: every byte to its character and back, characters to bytes, and composing only
+// into characters the code page holds.
 #include "message/codepage.h"
 
 #include <QTest>

@@ -42,7 +42,7 @@ struct Boxes {
 };
 
 struct Handlers : QObject {
-    void failInner() { throw Exception(QStringLiteral("innen")); }
+    void failInner() { throw ProgramError(QStringLiteral("innen")); }
 
     void outerCallsInner()
     {
@@ -66,7 +66,7 @@ struct FailingReceiver : QObject {
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::User)
-            throw Exception(QStringLiteral("beim Ereignis"));
+            throw ProgramError(QStringLiteral("beim Ereignis"));
         return QObject::event(event);
     }
 };

@@ -226,7 +226,7 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
     MessageEdit reopened;
-    reopened.setMaxLength(255);
+    reopened.setLimit(255);
 
     QStringList done;
     for (int i = 0; i < 1000; ++i) {

@@ -1,7 +1,11 @@
+// The program's title, the error box's text, the file operation errors' messages and the text of
+// the final box at a failed start, without showing a box.
 #include "handlers/errorbox.h"
 #include "message/exceptions.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 class tst_ErrorBox : public QObject {
     Q_OBJECT
@@ -11,9 +15,11 @@ private Q_SLOTS:
     void titleFromProgramPath();
     void errorBoxText_data();
     void errorBoxText();
-    void inOutErrorMessages_data();
-    void inOutErrorMessages();
+    void fileOperationErrorMessages_data();
+    void fileOperationErrorMessages();
     void startupFailureText();
+    void startupFailureNamesTheKind_data();
+    void startupFailureNamesTheKind();
 };
 
 void tst_ErrorBox::titleFromProgramPath_data()
@@ -71,7 +77,7 @@ void tst_ErrorBox::errorBoxText()
     QCOMPARE(::errorBoxText(message), shown);
 }
 
-void tst_ErrorBox::inOutErrorMessages_data()
+void tst_ErrorBox::fileOperationErrorMessages_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("message");
@@ -86,19 +92,19 @@ void tst_ErrorBox::inOutErrorMessages_data()
     QTest::newRow("32, a sharing conflict") << 32 << QStringLiteral("E/A-Fehler 32");
 }
 
-void tst_ErrorBox::inOutErrorMessages()
+void tst_ErrorBox::fileOperationErrorMessages()
 {
     QFETCH(int, number);
     QFETCH(QString, message);
-    const EInOutError error(number);
-    QCOMPARE(error.ErrorCode, number);
-    QCOMPARE(error.Message, message);
+    const FileOperationError error(number);
+    QCOMPARE(error.errorNumber(), number);
+    QCOMPARE(error.message(), message);
     QCOMPARE(messageOf(std::make_exception_ptr(error)), message);
 }
 
 void tst_ErrorBox::startupFailureText()
 {
-    const QString text = ::startupFailureText(std::make_exception_ptr(ERangeError()),
+    const QString text = ::startupFailureText(std::make_exception_ptr(RangeError()),
                                               QStringLiteral("/usr/bin/vivuradu"));
     const QStringList lines = text.split(u'\n');
     QCOMPARE(lines.size(), 2);
@@ -108,8 +114,34 @@ void tst_ErrorBox::startupFailureText()
     QCOMPARE(lines[1], QStringLiteral("Fehler bei Bereichsprüfung."));
 
     const QString withStop =
-        ::startupFailureText(std::make_exception_ptr(Exception(QStringLiteral("Ende."))), {});
+        ::startupFailureText(std::make_exception_ptr(ProgramError(QStringLiteral("Ende."))), {});
     QVERIFY2(withStop.endsWith(QStringLiteral("\nEnde.")), qPrintable(withStop));
+}
+
+void tst_ErrorBox::startupFailureNamesTheKind_data()
+{
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("range error") << std::make_exception_ptr(RangeError())
+                                 << QStringLiteral("ERangeError");
+    QTest::newRow("no display") << std::make_exception_ptr(DisplayError())
+                                << QStringLiteral("EDisplayError");
+    QTest::newRow("file operation")
+        << std::make_exception_ptr(FileOperationError(100)) << QStringLiteral("EInOutError");
+    QTest::newRow("the program's own, of no kind")
+        << std::make_exception_ptr(ProgramError(QStringLiteral("Ende")))
+        << QStringLiteral("Exception");
+    QTest::newRow("the library's") << std::make_exception_ptr(std::runtime_error("kaputt"))
+                                   << QStringLiteral("std::runtime_error");
+}
+
+void tst_ErrorBox::startupFailureNamesTheKind()
+{
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, kind);
+    const QString text = ::startupFailureText(error, QStringLiteral("/usr/bin/vivuradu"));
+    QVERIFY2(text.startsWith(QStringLiteral("Exception %1 in Modul vivuradu bei ").arg(kind)),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_ErrorBox)

@@ -62,9 +62,9 @@ void tst_FileError::errorNumbers()
     QFETCH(QString, message);
 
     QCOMPARE(ioErrorNumber(errnoValue, transfer), number);
-    const EInOutError error(number);
-    QCOMPARE(error.ErrorCode, number);
-    QCOMPARE(error.Message, message);
+    const FileOperationError error(number);
+    QCOMPARE(error.errorNumber(), number);
+    QCOMPARE(error.message(), message);
     QCOMPARE(fileErrorText(number), message);
 }
 

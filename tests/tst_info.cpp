@@ -187,7 +187,7 @@ void tst_Info::helpControls()
     QCOMPARE(buttonOf(window, "BitBtn1")->geometry(), QRect(194, 224, 75, 25));
     QCOMPARE(buttonOf(window, "BitBtn1")->text(), QStringLiteral("OK"));
     QCOMPARE(buttonOf(window, "BitBtn1")->font().pixelSize(), 11);
-    QCOMPARE(buttonOf(window, "BitBtn1")->glyph().size(), QSize(16, 16));
+    QCOMPARE(buttonOf(window, "BitBtn1")->picture().size(), QSize(16, 16));
     QVERIFY(!buttonOf(window, "BitBtn1")->autoDefault());
     QVERIFY(!buttonOf(window, "BitBtn1")->isDefault());
 
@@ -514,7 +514,7 @@ void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
     PictureButton *ok = buttonOf(about, "BitBtn1");
     QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
     QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(ok->glyph().size(), QSize(18, 18));
+    QCOMPARE(ok->picture().size(), QSize(18, 18));
     QVERIFY(!ok->autoDefault());
     QVERIFY(!ok->isDefault());
     QList<QWidget *> focusable;

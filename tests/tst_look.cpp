@@ -1,5 +1,6 @@
 // The text colours that the windows fix themselves: unchanged on the light default palette, and
-// in a readable form of themselves where the desktop's palette makes their background dark.
+// in a readable form of themselves where the desktop's palette makes their background dark. The
+// fonts: the design's for the controls, the desktop's menu font for the menu bar and its menus.
 #include "look/look.h"
 #include "mainwindow/messageedit.h"
 #include "testmain.h"
@@ -7,8 +8,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+
+#include <optional>
 
 using namespace WidgetTesting;
 
@@ -67,7 +72,30 @@ QStringList unreadableTexts(const QList<QWidget *> &windows)
     return unreadable;
 }
 
+// Gives menus a font of the desktop's own while it lives, as a platform theme that names a menu
+// font does, and puts the old one back.
+struct DesktopMenuFont {
+    explicit DesktopMenuFont(const std::optional<QFont> &font)
+    {
+        if (font)
+            QApplication::setFont(*font, "QMenu");
+    }
+    ~DesktopMenuFont() { QApplication::setFont(old, "QMenu"); }
+    DesktopMenuFont(const DesktopMenuFont &) = delete;
+    DesktopMenuFont &operator=(const DesktopMenuFont &) = delete;
+    const QFont old = QApplication::font("QMenu");
+};
+
+// A font as the font database resolves it: family, pixel size and weight.
+QString resolved(const QFont &font)
+{
+    const QFontInfo info(font);
+    return QStringLiteral("%1 %2px %3").arg(info.family()).arg(info.pixelSize()).arg(info.weight());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<QFont>)
 
 class tst_Look : public QObject {
     Q_OBJECT
@@ -81,6 +109,8 @@ private Q_SLOTS:
     void everyTextOfTheWindowsReadable();
     void textsFollowThemeSwitchesWhileTheWindowsExist();
     void fixedColoursUnderTheLightDefault();
+    void menuBarAndMenusShareTheDesktopsMenuFont_data();
+    void menuBarAndMenusShareTheDesktopsMenuFont();
 };
 
 void tst_Look::contrastRatio_data()
@@ -197,6 +227,51 @@ void tst_Look::fixedColoursUnderTheLightDefault()
     QCOMPARE(counterOf(windows.mainWindow)->palette().color(QPalette::Text), QColor(Qt::black));
     QCOMPARE(named<QLabel>(windows.aboutWindow, "Label1")->palette().color(QPalette::WindowText),
              Navy);
+}
+
+void tst_Look::menuBarAndMenusShareTheDesktopsMenuFont_data()
+{
+    QTest::addColumn<std::optional<QFont>>("desktopMenuFont");
+    QTest::newRow("the desktop's system font") << std::optional<QFont>();
+    QFont large(QStringLiteral("DejaVu Serif"));
+    large.setPixelSize(21);
+    QTest::newRow("a menu font of the desktop's own, larger than the window's")
+        << std::optional<QFont>(large);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(9);
+    small.setBold(true);
+    QTest::newRow("a small bold menu font") << std::optional<QFont>(small);
+}
+
+void tst_Look::menuBarAndMenusShareTheDesktopsMenuFont()
+{
+    QFETCH(std::optional<QFont>, desktopMenuFont);
+    const DesktopMenuFont applied(desktopMenuFont);
+    Windows windows;
+    MainWindow &form = windows.mainWindow;
+    QVERIFY(showActive(form));
+    const QString menus = resolved(QApplication::font("QMenu"));
+    if (desktopMenuFont)
+        QCOMPARE(menus, resolved(*desktopMenuFont));
+    QCOMPARE(resolved(form.menuBar()->font()), menus);
+    for (const QAction *caption : form.menuBar()->actions()) {
+        QMenu *menu = caption->menu();
+        menu->popup(form.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QCOMPARE(resolved(menu->font()), menus);
+        menu->hide();
+    }
+    // Only the menu bar's height follows its font: the client area keeps its size below it, and
+    // the controls keep the design's fonts.
+    QVERIFY2(form.menuBar()->height() > QFontMetrics(form.menuBar()->font()).height(),
+             qPrintable(QString::number(form.menuBar()->height())));
+    QCOMPARE(form.centralWidget()->geometry(),
+             QRect(QPoint(0, form.menuBar()->height()), QSize(474, 433)));
+    QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
+    QCOMPARE(resolved(editorOf(form)->font()), resolved(windowFont(16)));
+    QCOMPARE(resolved(counterOf(form)->font()), resolved(windowFont(16, true)));
+    QCOMPARE(resolved(named<QLabel>(form, "Label1")->font()), resolved(windowFont(11, true)));
+    QCOMPARE(resolved(buttonOf(form, "open1")->font()), resolved(windowFont(11)));
 }
 
 KESTA_TEST_MAIN(tst_Look)

@@ -1,3 +1,5 @@
+// The main window as built: its counter, focus and tab order, layout, tool-tips, menus, the exit
+// commands, the range error of a count above 255, and the button pictures.
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
@@ -26,20 +28,20 @@ private Q_SLOTS:
     void counterFollowsTyping();
     void editorRefusesTypingBeyond255_data();
     void editorRefusesTypingBeyond255();
-    void refreshWithoutChangeLeavesCounterUntouched();
+    void sameLengthLeavesCounterUntouched();
     void lengthAbove255IsRangeErrorInErrorBox();
-    void errorBoxCaptionIsTitle();
+    void errorBoxTitleIsProgramTitle();
     void tabOrder();
     void tabInEditorMovesFocus();
     void counterIsReadOnlyAndSelectedOnTab();
     void layout_data();
     void layout();
     void windowIsClientAreaUnderMenuAndCannotBeResized();
-    void hints_data();
-    void hints();
-    void hintGoesAwayByItself();
-    void menuCaptions_data();
-    void menuCaptions();
+    void toolTips_data();
+    void toolTips();
+    void toolTipGoesAwayByItself();
+    void menuTexts_data();
+    void menuTexts();
     void exitCommandsCloseWindow_data();
     void exitCommandsCloseWindow();
     void buttonPicturesAreTransparent();
@@ -117,12 +119,16 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QVERIFY(editorOf(form)->textLength() <= 255);
 }
 
-void tst_MainWindow::refreshWithoutChangeLeavesCounterUntouched()
+void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
     MainWindow form;
     type(editorOf(form), QStringLiteral("abc"));
     counterOf(form)->selectAll();
-    form.refreshCounter();
+    // A change that keeps the length: "b" typed over the selected "a".
+    editorOf(form)->setCaret(0);
+    editorOf(form)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    type(editorOf(form), QStringLiteral("b"));
+    QCOMPARE(editorOf(form)->text(), QStringLiteral("bbc"));
     QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
     QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
 }
@@ -136,7 +142,7 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    editorOf(form)->setMaxLength(0);
+    editorOf(form)->setLimit(0);
     editorOf(form)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
@@ -151,7 +157,7 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
-void tst_MainWindow::errorBoxCaptionIsTitle()
+void tst_MainWindow::errorBoxTitleIsProgramTitle()
 {
     Dialogs boxes;
     QObject sender;
@@ -239,25 +245,25 @@ void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
     QCOMPARE(form.maximumSize(), form.size());
 }
 
-void tst_MainWindow::hints_data()
+void tst_MainWindow::toolTips_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("toolTip");
     for (const Control &control : mainWindowControls())
-        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.hint;
+        QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.toolTip;
 }
 
-void tst_MainWindow::hints()
+void tst_MainWindow::toolTips()
 {
     QFETCH(QString, name);
-    QFETCH(QString, hint);
+    QFETCH(QString, toolTip);
     MainWindow form;
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->toolTip(), hint);
+    QCOMPARE(control->toolTip(), toolTip);
 }
 
-void tst_MainWindow::hintGoesAwayByItself()
+void tst_MainWindow::toolTipGoesAwayByItself()
 {
     MainWindow form;
     QVERIFY(showActive(form));
@@ -270,7 +276,7 @@ void tst_MainWindow::hintGoesAwayByItself()
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
-void tst_MainWindow::menuCaptions_data()
+void tst_MainWindow::menuTexts_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
@@ -286,7 +292,7 @@ void tst_MainWindow::menuCaptions_data()
                                           QStringLiteral("Ü&ber...")};
 }
 
-void tst_MainWindow::menuCaptions()
+void tst_MainWindow::menuTexts()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
@@ -295,13 +301,13 @@ void tst_MainWindow::menuCaptions()
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
     QVERIFY2(found != menus.end(), qPrintable(menu));
-    QStringList captions;
+    QStringList texts;
     for (QAction *item : (*found)->menu()->actions()) {
-        captions << item->text();
+        texts << item->text();
         QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
         QVERIFY(item->isEnabled());
     }
-    QCOMPARE(captions, items);
+    QCOMPARE(texts, items);
 }
 
 void tst_MainWindow::exitCommandsCloseWindow_data()
@@ -330,9 +336,9 @@ void tst_MainWindow::buttonPicturesAreTransparent()
 {
     MainWindow form;
     for (PictureButton *button : form.findChildren<PictureButton *>()) {
-        const QImage glyph = button->glyph().toImage();
-        QVERIFY2(!glyph.isNull(), qPrintable(button->objectName()));
-        QCOMPARE(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
+        const QImage picture = button->picture().toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));
+        QCOMPARE(qAlpha(picture.pixel(0, picture.height() - 1)), 0);
     }
 }
 

@@ -1,7 +1,8 @@
-// The editor's one rule for text that enters it, over every way in: what comes is composed where
-// the code page holds the composed character, each code point that the message file cannot store
-// and read back becomes one '?', and only what fits under 255 (a line break counting two) stays,
-// as one undo step; however much comes, only about what fits reaches the document.
+// The message rule (message/messagerule.h) in the editor, over every way in: what comes is
+// composed where the code page holds the composed character, each code point that the message
+// file cannot store and read back becomes one '?', and only what fits under 255 (a line break
+// counting two) stays, as one undo step; however much comes, only about what fits reaches the
+// document. tst_messagerule holds the rule's own cases.
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
 #include "message/codepage.h"
@@ -173,43 +174,18 @@ void tst_MessageEdit::everyWayIn_data()
         {"zero width joiner at 255 is refused", a255, false, QStringLiteral("\u200D"), a255},
         {"soft hyphen is a code page character", a254, false, QStringLiteral("\u00AD"),
          a254 + u'\u00AD'},
-        {"private use character becomes ?", QString(), false, QStringLiteral("\uE000"),
-         QStringLiteral("?")},
         {"text led by a tab keeps it", QString(), false, QStringLiteral("\tab"),
          QStringLiteral("\tab")},
         {"text led by a tab at 254 keeps the tab", a254, false, QStringLiteral("\tab"),
          a254 + u'\t'},
         {"NUL becomes ?", QString(), false, QStringLiteral("ab").append(QChar(u'\0')).append(u"cd"),
          QStringLiteral("ab?cd")},
-        {"Ctrl-Z character becomes ?", QString(), false,
-         QStringLiteral("ab\x1A"
-                        "cd"),
-         QStringLiteral("ab?cd")},
         {"e with combining acute is composed", QString(), false, QStringLiteral("e\u0301"),
          QStringLiteral("é")},
         {"composed e fits at 254", a254, false, QStringLiteral("e\u0301"), a254 + u'é'},
         {"composed e over a selection at 255", a255, true, QStringLiteral("e\u0301"), a254 + u'é'},
-        {"combining mark without a base becomes ?", QString(), false, QStringLiteral("\u0301"),
-         QStringLiteral("?")},
         {"emoji surrogate pair is one ?", QString(), false, QStringLiteral("😀"),
          QStringLiteral("?")},
-        {"Devanagari qa is one ?", QString(), false, QStringLiteral("\u0958"), QStringLiteral("?")},
-        {"Greek dialytika tonos is one ?", QString(), false, QStringLiteral("\u0344"),
-         QStringLiteral("?")},
-        {"Hebrew shin with dagesh and shin dot is one ?", QString(), false,
-         QStringLiteral("\uFB2C"), QStringLiteral("?")},
-        {"Hebrew shin with dagesh and shin dot at 253 is one ?", QString(253, u'a'), false,
-         QStringLiteral("\uFB2Cb"), QString(253, u'a') + QStringLiteral("?b")},
-        {"musical eighth note is one ?", QString(), false, QStringLiteral("\U0001D160"),
-         QStringLiteral("?")},
-        {"q with combining acute keeps the q", QString(), false, QStringLiteral("q\u0301"),
-         QStringLiteral("q?")},
-        {"e with combining macron keeps the e", QString(), false, QStringLiteral("e\u0304"),
-         QStringLiteral("e?")},
-        {"Hangul jamo are one ? each", QString(), false, QStringLiteral("\u1100\u1161"),
-         QStringLiteral("??")},
-        {"Angstrom sign is the code page's A with ring", QString(), false, QStringLiteral("\u212B"),
-         QStringLiteral("Å")},
         {"emoji at 254 is one ?", a254, false, QStringLiteral("😀"), a254 + u'?'},
         {"emoji at 255 is refused", a255, false, QStringLiteral("😀"), a255},
         {"frame marks of the text document become ?", QString(), false,
@@ -407,6 +383,7 @@ void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
 {
     QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
@@ -428,13 +405,31 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument_data()
         {"marks on one letter", u'e' + QString(1'500'000, QChar(0x0316)),
          u'e' + QString(254, u'?')},
     };
+    // A paste or a drop brings the text as the program's own text, or as UTF-8 bytes in either
+    // format that the editor reads: "text/plain;charset=utf-8" beside a short "text/plain", as
+    // programs offer both, or "text/plain" alone, as a Wayland compositor hands it over. (X11's
+    // UTF8_STRING, STRING and TEXT reach the editor decoded, as the program's own text does.)
+    struct Offer {
+        const char *name;
+        QString format;
+    };
+    const Offer offers[] = {{"text", QString()},
+                            {"UTF-8 bytes", QStringLiteral("text/plain;charset=utf-8")},
+                            {"plain bytes", QStringLiteral("text/plain")}};
     const Way ways[] = {Way::Key, Way::InputMethod, Way::PasteCommand, Way::PasteKey, Way::Drop};
     for (const Way way : ways) {
         const char *name = std::find_if(std::begin(Ways), std::end(Ways), [way](const WayName &w) {
                                return w.way == way;
                            })->name;
-        for (const Row &row : rows)
-            QTest::addRow("%s: %s", name, row.tag) << int(way) << row.input << row.expected;
+        const bool offered = way == Way::PasteCommand || way == Way::PasteKey || way == Way::Drop;
+        for (const Offer &offer : offers) {
+            if (!offered && !offer.format.isEmpty())
+                continue;
+            for (const Row &row : rows) {
+                QTest::addRow("%s, %s: %s", name, offer.name, row.tag)
+                    << int(way) << offer.format << row.input << row.expected;
+            }
+        }
     }
 }
 
@@ -448,15 +443,25 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     protected:
         QVariant retrieveData(const QString &mimeType, QMetaType type) const override
         {
-            if (mimeType == u"text/plain")
+            QVariant data = QMimeData::retrieveData(mimeType, type);
+            if (mimeType.startsWith(u"text/plain") && data.isValid())
                 ++reads;
-            return QMimeData::retrieveData(mimeType, type);
+            return data;
         }
     };
-
     QFETCH(int, way);
+    QFETCH(QString, format);
     QFETCH(QString, input);
     QFETCH(QString, expected);
+    const auto offer = [&format, &input](CountedText *data) {
+        if (format.isEmpty()) {
+            data->setText(input);
+            return;
+        }
+        if (format != u"text/plain")
+            data->setText(QStringLiteral("anderer Text"));
+        data->setData(format, input.toUtf8());
+    };
     Dialogs boxes;
     MainWindow form;
     QVERIFY(showActive(form));
@@ -470,7 +475,7 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     case Way::PasteCommand:
     case Way::PasteKey: {
         auto *data = new CountedText;
-        data->setText(input);
+        offer(data);
         QGuiApplication::clipboard()->setMimeData(data);
         if (Way(way) == Way::PasteCommand)
             menuItemOf(form, "Einfgen1")->trigger();
@@ -481,7 +486,7 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     }
     case Way::Drop: {
         CountedText data;
-        data.setText(input);
+        offer(&data);
         drop(editor, &data);
         reads = data.reads;
         break;

@@ -1,3 +1,6 @@
+// The message file's read and save on real file systems: round trips, the limit and the end mark,
+// open errors and locks, links, permissions and attributes, full and read-only file systems,
+// other users, names that are not UTF-8, and a system without /proc.
 #include "filetesting.h"
 #include "message/codepage.h"
 #include "message/exceptions.h"
@@ -1172,8 +1175,8 @@ void tst_MessageFile::withoutProc()
             QByteArray read;
             const int result = writing ? writeMessage(path, "new") : readMessage(path, read);
             ::_exit(result == 0 && !writing && read != "old" ? 253 : result);
-        } catch (const EInOutError &error) {
-            ::_exit(error.ErrorCode);
+        } catch (const FileOperationError &error) {
+            ::_exit(error.errorNumber());
         } catch (...) {
             ::_exit(254);
         }

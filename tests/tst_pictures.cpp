@@ -32,8 +32,8 @@ class tst_Pictures : public QObject {
 private Q_SLOTS:
     void buttonBitmaps_data();
     void buttonBitmaps();
-    void okGlyphs_data();
-    void okGlyphs();
+    void okPictures_data();
+    void okPictures();
     void windowIcon();
     void aboutPicture();
 };
@@ -55,9 +55,9 @@ void tst_Pictures::buttonBitmaps_data()
     QTest::newRow("help 32x32 on white") << ":/help1.bmp" << QSize(32, 32) << white;
     QTest::newRow("info 32x32 on white") << ":/info1.bmp" << QSize(32, 32) << white;
     QTest::newRow("exit 32x32 on white") << ":/exit1.bmp" << QSize(32, 32) << white;
-    QTest::newRow("help OK glyphs 32x16 on purple")
+    QTest::newRow("help OK pictures 32x16 on purple")
         << ":/helpok.bmp" << QSize(32, 16) << QColor(128, 0, 128);
-    QTest::newRow("about OK glyphs 36x18 on olive")
+    QTest::newRow("about OK pictures 36x18 on olive")
         << ":/aboutok.bmp" << QSize(36, 18) << QColor(128, 128, 0);
 }
 
@@ -82,7 +82,7 @@ void tst_Pictures::buttonBitmaps()
     QVERIFY2(share > 0.1 && share < 0.85, qPrintable(QString::number(share)));
 }
 
-void tst_Pictures::okGlyphs_data()
+void tst_Pictures::okPictures_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("cell");
@@ -92,7 +92,7 @@ void tst_Pictures::okGlyphs_data()
     QTest::newRow("about OK green tick") << ":/aboutok.bmp" << 18 << QColor(0, 128, 0);
 }
 
-void tst_Pictures::okGlyphs()
+void tst_Pictures::okPictures()
 {
     QFETCH(QString, path);
     QFETCH(int, cell);

@@ -1,7 +1,7 @@
-// Saves in a child process into which strace injects a failing call (savechild), or which is
-// killed at random moments (forked) or at each of its calls: the old file stays whole or the new
-// one is whole, and no other file is left behind but a named replacement of a save killed before
-// its rename.
+// Saves in a child process into which strace injects a failing call (savechild), at each of its
+// calls in turn, or which is killed at random moments (forked) or at each of its calls: the old
+// file stays whole or the new one is whole, as docs/design.md says for each path and each moment,
+// and no other file is left behind but a named replacement of a save killed before its rename.
 #include "filetesting.h"
 #include "message/messagefile.h"
 
@@ -32,6 +32,9 @@ const QString SaveChild = QStringLiteral(SAVE_CHILD);
 // Saves run alternately; the old text is the longer, so that the in-place path has to cut.
 const QByteArray OldText = pattern(300, 'a');
 const QByteArray NewText = pattern(200, 'A');
+
+// The name a replacement has beside the file from its link to its rename.
+constexpr char TemporaryPrefix[] = ".vivuradu-";
 
 // Rounds of the kill test per save path: enough to land in every step of a save many times.
 constexpr int KillRounds = 200;
@@ -95,21 +98,55 @@ private:
     int saved = -1;
 };
 
+// The old bytes a save in place keeps in memory to put back; a file longer than that, cut, is lost.
+constexpr int KeptOldLength = 64 * 1024;
+constexpr int LongOldLength = 100000;
+
+// The calls whose failure is no file's: memory, the locks between threads, randomness. A save
+// does not promise what a failed allocation leaves.
+const QStringList NotFileCalls = {QStringLiteral("brk"),     QStringLiteral("mmap"),
+                                  QStringLiteral("munmap"),  QStringLiteral("mremap"),
+                                  QStringLiteral("madvise"), QStringLiteral("mprotect"),
+                                  QStringLiteral("futex"),   QStringLiteral("getrandom")};
+
 struct Call {
     QString name;
     // Its number among the calls of that name since the child started, as strace counts them.
     int number;
+    // The line strace wrote for it: the call with its arguments and its result.
+    QByteArray line;
 };
+
+// The first of the calls whose line starts with the start and holds the part, or calls.size().
+qsizetype indexOf(const QList<Call> &calls, const QByteArray &start, const QByteArray &part = {})
+{
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (calls[i].line.startsWith(start) && calls[i].line.contains(part))
+            return i;
+    }
+    return calls.size();
+}
+
+// The arguments of savechild that save text to path, on a file system without unnamed files
+// where asked.
+QStringList saveArguments(const QString &path, const QByteArray &text, bool noUnnamedFiles)
+{
+    QStringList arguments = {path, QString::fromLatin1(text)};
+    if (noUnnamedFiles)
+        arguments.prepend(QStringLiteral("--no-unnamed-files"));
+    return arguments;
+}
 
 // The calls that a save of text to path makes in savechild, each with its number, traced once
 // without a fault; empty when strace could not trace it.
-QList<Call> callsOfSave(const QString &path, const QByteArray &text)
+QList<Call> callsOfSave(const QString &path, const QByteArray &text, bool noUnnamedFiles = false)
 {
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("calls.log"));
     QProcess child;
-    child.start(QStringLiteral("strace"), {QStringLiteral("-qq"), QStringLiteral("-o"), log,
-                                           SaveChild, path, QString::fromLatin1(text)});
+    child.start(QStringLiteral("strace"),
+                QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), log, SaveChild} +
+                    saveArguments(path, text, noUnnamedFiles));
     if (!child.waitForFinished(ChildTimeoutMs) || child.exitCode() != 0)
         return {};
     QFile file(log);
@@ -129,7 +166,7 @@ QList<Call> callsOfSave(const QString &path, const QByteArray &text)
         if (calls.isEmpty() && !line.startsWith(start))
             continue;
         if (name != u"exit_group")
-            calls.append({name, number});
+            calls.append({name, number, line.trimmed()});
     }
     return calls;
 }
@@ -141,6 +178,25 @@ QStringList entriesAfter(SavePath savePath)
                : QStringList{QStringLiteral("message.txt")};
 }
 
+// Where in a save's calls lies its point of no return, after which a failure leaves the new text
+// (docs/design.md tells it path by path): the link that names a new file, the rename over the old
+// one, the cut of a file longer than the old bytes kept. calls.size() where there is none: a new
+// file made under its name is removed on any failure, and a short file written in place gets its
+// old bytes back.
+qsizetype pointOfNoReturn(const QList<Call> &calls, SavePath savePath, int oldLength,
+                          bool noUnnamedFiles)
+{
+    switch (savePath) {
+    case NewFile:
+        return noUnnamedFiles ? calls.size() : indexOf(calls, "linkat(", "\"message.txt\"");
+    case Replace:
+        return indexOf(calls, "rename");
+    case InPlace:
+        return oldLength > KeptOldLength ? indexOf(calls, "ftruncate(") : calls.size();
+    }
+    return calls.size();
+}
+
 } // namespace
 
 class tst_SaveFaults : public QObject {
@@ -148,8 +204,10 @@ class tst_SaveFaults : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void injectedFaultKeepsOldFile_data();
-    void injectedFaultKeepsOldFile();
+    void injectedFault_data();
+    void injectedFault();
+    void injectedFaultAtEveryCall_data();
+    void injectedFaultAtEveryCall();
     void killedAtEveryCall_data();
     void killedAtEveryCall();
     void killedSaveLeavesOldOrNew_data();
@@ -178,61 +236,83 @@ void tst_SaveFaults::initTestCase()
                strace.exitCode() == 0;
 }
 
-void tst_SaveFaults::injectedFaultKeepsOldFile_data()
+void tst_SaveFaults::injectedFault_data()
 {
     QTest::addColumn<int>("savePath");
+    QTest::addColumn<bool>("noUnnamedFiles");
     QTest::addColumn<QString>("calls");
+    QTest::addColumn<int>("when");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("oldLength");
     QTest::addColumn<bool>("newTextStays");
 
-    QTest::newRow("new file: writing fails") << int(NewFile) << QStringLiteral("pwrite64")
-                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
-    QTest::newRow("new file: syncing fails") << int(NewFile) << QStringLiteral("fsync")
-                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
-    QTest::newRow("new file: naming fails") << int(NewFile) << QStringLiteral("linkat")
-                                            << QStringLiteral("EIO") << 200 << 29 << 300 << false;
-    QTest::newRow("replacing: writing fails") << int(Replace) << QStringLiteral("pwrite64")
-                                              << QStringLiteral("EIO") << 200 << 29 << 300 << false;
-    QTest::newRow("replacing: syncing fails") << int(Replace) << QStringLiteral("fsync")
-                                              << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+    const QString eio = QStringLiteral("EIO");
+    const QString write = QStringLiteral("pwrite64");
+    const QString sync = QStringLiteral("fsync");
+    QTest::newRow("new file: writing fails")
+        << int(NewFile) << false << write << 1 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file: syncing it fails")
+        << int(NewFile) << false << sync << 1 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file: syncing the folder before naming fails")
+        << int(NewFile) << false << sync << 2 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file: naming fails")
+        << int(NewFile) << false << QStringLiteral("linkat") << 1 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file: syncing the folder once named fails, the new file stays")
+        << int(NewFile) << false << sync << 3 << eio << 200 << 29 << 0 << true;
+    QTest::newRow("new file made under its name: writing fails, it is removed")
+        << int(NewFile) << true << write << 1 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file made under its name: syncing it fails, it is removed")
+        << int(NewFile) << true << sync << 1 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("new file made under its name: syncing the folder fails, it is removed")
+        << int(NewFile) << true << sync << 2 << eio << 200 << 29 << 0 << false;
+    QTest::newRow("replacing: writing fails")
+        << int(Replace) << false << write << 1 << eio << 200 << 29 << 300 << false;
+    QTest::newRow("replacing: syncing fails")
+        << int(Replace) << false << sync << 1 << eio << 200 << 29 << 300 << false;
     QTest::newRow("replacing: naming beside the file fails")
-        << int(Replace) << QStringLiteral("linkat") << QStringLiteral("EIO") << 200 << 29 << 300
+        << int(Replace) << false << QStringLiteral("linkat") << 1 << eio << 200 << 29 << 300
         << false;
+    QTest::newRow("replacing: syncing the folder before renaming fails")
+        << int(Replace) << false << sync << 2 << eio << 200 << 29 << 300 << false;
     QTest::newRow("replacing: renaming fails")
-        << int(Replace) << QStringLiteral("rename,renameat,renameat2") << QStringLiteral("EIO")
-        << 200 << 29 << 300 << false;
+        << int(Replace) << false << QStringLiteral("rename,renameat,renameat2") << 1 << eio << 200
+        << 29 << 300 << false;
+    QTest::newRow("replacing: syncing the folder once renamed fails, the new text stays")
+        << int(Replace) << false << sync << 3 << eio << 200 << 29 << 300 << true;
     QTest::newRow("in place: no room for a longer text")
-        << int(InPlace) << QStringLiteral("fallocate") << QStringLiteral("ENOSPC") << 5000 << 112
-        << 300 << false;
-    QTest::newRow("in place: writing fails") << int(InPlace) << QStringLiteral("pwrite64")
-                                             << QStringLiteral("EIO") << 200 << 29 << 300 << false;
+        << int(InPlace) << false << QStringLiteral("fallocate") << 1 << QStringLiteral("ENOSPC")
+        << 5000 << 112 << 300 << false;
+    QTest::newRow("in place: writing fails")
+        << int(InPlace) << false << write << 1 << eio << 200 << 29 << 300 << false;
     QTest::newRow("in place: syncing fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29 << 300
-        << false;
+        << int(InPlace) << false << sync << 1 << eio << 200 << 29 << 300 << false;
     QTest::newRow("in place: syncing a longer text fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 500 << 29 << 300
-        << false;
+        << int(InPlace) << false << sync << 1 << eio << 500 << 29 << 300 << false;
     QTest::newRow("in place: cutting fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("ftruncate") << QStringLiteral("EIO") << 200 << 29 << 300
+        << int(InPlace) << false << QStringLiteral("ftruncate") << 1 << eio << 200 << 29 << 300
         << false;
     QTest::newRow("in place: writing over a long file fails, the old bytes go back")
-        << int(InPlace) << QStringLiteral("pwrite64") << QStringLiteral("EIO") << 200 << 29
-        << 100000 << false;
-    QTest::newRow("in place: syncing fails once a long file is cut, the new text stays")
-        << int(InPlace) << QStringLiteral("fsync") << QStringLiteral("EIO") << 200 << 29 << 100000
-        << true;
+        << int(InPlace) << false << write << 1 << eio << 200 << 29 << LongOldLength << false;
+    QTest::newRow("in place: syncing a long file before its cut fails, the old bytes go back")
+        << int(InPlace) << false << sync << 1 << eio << 200 << 29 << LongOldLength << false;
+    QTest::newRow("in place: cutting a long file fails, the old bytes go back")
+        << int(InPlace) << false << QStringLiteral("ftruncate") << 1 << eio << 200 << 29
+        << LongOldLength << false;
+    QTest::newRow("in place: syncing a long file once cut fails, the new text stays")
+        << int(InPlace) << false << sync << 2 << eio << 200 << 29 << LongOldLength << true;
 }
 
-// The first of the named calls fails; the save reports it and leaves the folder as it was. Only
-// where syncing fails after a file longer than the old bytes kept in memory has been cut, the
-// file holds the new text whole instead of the old one.
-void tst_SaveFaults::injectedFaultKeepsOldFile()
+// The named call fails (its when-th call of the child); the save reports it and leaves the old
+// text whole and the folder as it was, or, where the call comes after the save's point of no
+// return, the new text whole.
+void tst_SaveFaults::injectedFault()
 {
     QFETCH(int, savePath);
+    QFETCH(bool, noUnnamedFiles);
     QFETCH(QString, calls);
+    QFETCH(int, when);
     QFETCH(QString, error);
     QFETCH(int, length);
     QFETCH(int, number);
@@ -242,42 +322,138 @@ void tst_SaveFaults::injectedFaultKeepsOldFile()
         QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.txt"));
-    const QByteArray old = savePath == NewFile ? QByteArray() : pattern(oldLength, 'a');
+    const QByteArray old = pattern(oldLength, 'a');
     QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
-    const QStringList before = entriesOf(dir.path());
+    QStringList after = entriesOf(dir.path());
+    if (newTextStays && savePath == NewFile)
+        after = {QStringLiteral("message.txt")};
 
     QProcess child;
-    child.start(QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:error=%2:when=1").arg(calls, error), SaveChild, path,
-                 QString::fromLatin1(pattern(length, 'A'))});
+    child.start(
+        QStringLiteral("strace"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                    QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                    QStringLiteral("inject=%1:error=%2:when=%3").arg(calls, error).arg(when),
+                    SaveChild} +
+            saveArguments(path, pattern(length, 'A'), noUnnamedFiles));
     QVERIFY2(child.waitForFinished(ChildTimeoutMs), "the save did not end");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), number);
     QCOMPARE(contentOf(path), newTextStays ? pattern(length, 'A') : old);
-    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(entriesOf(dir.path()), after);
+    if (savePath == InPlace)
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), contentOf(path));
+}
+
+void tst_SaveFaults::injectedFaultAtEveryCall_data()
+{
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<bool>("noUnnamedFiles");
+    QTest::addColumn<int>("oldLength");
+
+    QTest::newRow("new file") << int(NewFile) << false << 0;
+    QTest::newRow("new file made under its name") << int(NewFile) << true << 0;
+    QTest::newRow("replacing") << int(Replace) << false << int(OldText.size());
+    QTest::newRow("in place") << int(InPlace) << false << int(OldText.size());
+    QTest::newRow("in place over a long file") << int(InPlace) << false << LongOldLength;
+}
+
+// Each call that the save makes on files fails in turn, with EIO. The save either works around it
+// and saves, or reports the error: the file then holds the old text whole (no file, where there
+// was none), or the new text whole where the call came after the point of no return; no other
+// file is left.
+void tst_SaveFaults::injectedFaultAtEveryCall()
+{
+    QFETCH(int, savePath);
+    QFETCH(bool, noUnnamedFiles);
+    QFETCH(int, oldLength);
+    if (!canTrace)
+        QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    const QByteArray old = pattern(oldLength, 'a');
+    QList<Call> calls;
+    QStringList saved;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("message.txt"));
+        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+        calls = callsOfSave(path, NewText, noUnnamedFiles);
+        QVERIFY2(!calls.isEmpty(), "the save could not be traced");
+        QCOMPARE(contentOf(path), NewText);
+        saved = entriesOf(dir.path());
+    }
+    const qsizetype lastStep =
+        pointOfNoReturn(calls, SavePath(savePath), oldLength, noUnnamedFiles);
+    const bool hasPointOfNoReturn =
+        !noUnnamedFiles && (savePath != InPlace || oldLength > KeptOldLength);
+    QVERIFY2((lastStep < calls.size()) == hasPointOfNoReturn,
+             "the save's point of no return is not where it should be among its calls");
+    int failed = 0;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call &call = calls[i];
+        if (NotFileCalls.contains(call.name))
+            continue;
+        const QString at = QStringLiteral("%1 #%2").arg(call.name).arg(call.number);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("message.txt"));
+        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
+        const QStringList before = entriesOf(dir.path());
+
+        QProcess child;
+        child.start(
+            QStringLiteral("strace"),
+            QStringList{
+                QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-e"),
+                QStringLiteral("inject=%1:error=EIO:when=%2").arg(call.name).arg(call.number),
+                SaveChild} +
+                saveArguments(path, NewText, noUnnamedFiles));
+        QVERIFY2(child.waitForFinished(ChildTimeoutMs), qPrintable(at));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("crashed as %1 failed").arg(at)));
+
+        const bool saveFailed = child.exitCode() != 0;
+        failed += saveFailed;
+        const bool newText = !saveFailed || i > lastStep;
+        const QByteArray content = contentOf(path);
+        QVERIFY2(content == (newText ? NewText : old),
+                 qPrintable(QStringLiteral("%1 failed, the save returned %2, the file holds %3 "
+                                           "bytes")
+                                .arg(at)
+                                .arg(child.exitCode())
+                                .arg(content.size())));
+        if (savePath == InPlace)
+            QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
+        QVERIFY2(entriesOf(dir.path()) == (newText ? saved : before),
+                 qPrintable(QStringLiteral("%1 failed, the folder holds %2")
+                                .arg(at, entriesOf(dir.path()).join(u' '))));
+    }
+    qInfo("the save makes %lld calls; %d of their failures fail it", qlonglong(calls.size()),
+          failed);
 }
 
 void tst_SaveFaults::killedAtEveryCall_data()
 {
     QTest::addColumn<int>("savePath");
+    QTest::addColumn<int>("oldLength");
 
-    QTest::newRow("new file") << int(NewFile);
-    QTest::newRow("replacing") << int(Replace);
-    QTest::newRow("in place") << int(InPlace);
+    QTest::newRow("new file") << int(NewFile) << 0;
+    QTest::newRow("replacing") << int(Replace) << int(OldText.size());
+    QTest::newRow("in place") << int(InPlace) << int(OldText.size());
+    QTest::newRow("in place over a long file") << int(InPlace) << LongOldLength;
 }
 
 // The save is killed as it makes each of its calls in turn, before the call is made. The file
-// then holds the old text or the new one whole; in place, a kill at the cut, the call right after
-// the write, leaves the new text followed by the rest of the old one, and no other kill does.
-// A kill between naming the replacement and renaming it leaves that name, holding the new text.
+// then holds the old text or the new one whole; in place, a kill after the write up to the cut
+// (the call right after it, or the sync of a long file between them) leaves the new text followed
+// by the rest of the old one, and no other kill does. A kill after naming the replacement up to
+// renaming it leaves that name, holding the new text.
 void tst_SaveFaults::killedAtEveryCall()
 {
     QFETCH(int, savePath);
+    QFETCH(int, oldLength);
     if (!canTrace)
         QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
-    const QByteArray old = savePath == NewFile ? QByteArray() : OldText;
+    const QByteArray old = pattern(oldLength, 'a');
     QList<Call> calls;
     {
         QTemporaryDir dir;
@@ -288,8 +464,13 @@ void tst_SaveFaults::killedAtEveryCall()
         QCOMPARE(contentOf(path), NewText);
     }
     qInfo("the save makes %lld calls; it is killed at each", qlonglong(calls.size()));
-    const QByteArray mixed = NewText + OldText.mid(NewText.size());
-    for (const Call &call : std::as_const(calls)) {
+    const QByteArray mixed = NewText + old.mid(NewText.size());
+    const qsizetype written = indexOf(calls, "pwrite64(");
+    const qsizetype cut = savePath == InPlace ? indexOf(calls, "ftruncate(") : -1;
+    const qsizetype named = indexOf(calls, "linkat(", TemporaryPrefix);
+    const qsizetype renamed = indexOf(calls, "rename");
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call &call = calls[i];
         const QString at = QStringLiteral("%1 #%2").arg(call.name).arg(call.number);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("message.txt"));
@@ -309,7 +490,7 @@ void tst_SaveFaults::killedAtEveryCall()
 
         const QByteArray content = contentOf(path);
         const bool whole =
-            content == old || content == NewText || (call.name == u"ftruncate" && content == mixed);
+            content == old || content == NewText || (written < i && i <= cut && content == mixed);
         QVERIFY2(whole, qPrintable(QStringLiteral("killed at %1, the file holds %2 bytes")
                                        .arg(at)
                                        .arg(content.size())));
@@ -320,7 +501,8 @@ void tst_SaveFaults::killedAtEveryCall()
         for (const QString &entry : entriesOf(dir.path())) {
             if (before.contains(entry))
                 continue;
-            QVERIFY2(call.name.startsWith(u"rename") && entry.startsWith(u".vivuradu-") &&
+            QVERIFY2(named < i && i <= renamed &&
+                         entry.startsWith(QLatin1String(TemporaryPrefix)) &&
                          contentOf(dir.filePath(entry)) == NewText,
                      qPrintable(QStringLiteral("killed at %1, %2 is left").arg(at, entry)));
         }
@@ -391,7 +573,7 @@ void tst_SaveFaults::killedSaveLeavesOldOrNew()
         QStringList left;
         for (const QString &entry : entriesOf(dir.path())) {
             if (!entriesAfter(SavePath(savePath)).contains(entry)) {
-                QVERIFY2(entry.startsWith(QStringLiteral(".vivuradu-")), qPrintable(entry));
+                QVERIFY2(entry.startsWith(QLatin1String(TemporaryPrefix)), qPrintable(entry));
                 QVERIFY2(whole.contains(contentOf(dir.filePath(entry))), "a partial leftover");
                 left.append(entry);
                 ++leftovers;

@@ -52,12 +52,12 @@ inline PictureButton *buttonOf(const QObject &window, const char *name)
 }
 
 // One control of the main window as the user meets it: its place in the client area (empty
-// where the text decides the size), its hint and the name a screen reader reads (empty where
-// it has none). The layout, hint and accessibility tests all read this one table.
+// where the text decides the size), its tool-tip and the name a screen reader reads (empty where
+// it has none). The layout, tool-tip and accessibility tests all read this one table.
 struct Control {
     const char *name;
     QRect geometry;
-    QString hint;
+    QString toolTip;
     QString accessibleName;
 };
 

@@ -11,7 +11,8 @@ TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-uti
     x11-xkb-utils x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
     python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
     acl strace sway wtype xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme
-    gnome-themes-extra kwin-wayland xwayland wl-clipboard xfce4-settings stress-ng gdb)
+    gnome-themes-extra kwin-wayland xwayland wl-clipboard xfce4-settings stress-ng gdb
+    fonts-dejavu-core)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {

@@ -593,6 +593,19 @@ def start_xfsettingsd(test, desktop):
         connection.close()
 
 
+def of_another_run(pid):
+    """True for a process of another end-to-end run (another build tree's tests on the same
+    machine, which type the same texts); False for one of this run, or one without a mark."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as environment:
+            entries = environment.read().split(b"\0")
+    except OSError:
+        return False
+    prefix = f"{RUN_MARK}=".encode()
+    marks = [entry[len(prefix):] for entry in entries if entry.startswith(prefix)]
+    return bool(marks) and marks[0] != os.environ[RUN_MARK].encode()
+
+
 def marked_processes(entry):
     """The pids of the running processes, this one aside, whose environment holds the entry
     (such as RUN_MARK=value); processes that have ended but are not yet reaped do not count."""

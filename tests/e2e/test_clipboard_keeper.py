@@ -21,8 +21,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, processes_of, shared_desktop,
-                     start_xfsettingsd, wait_ended, wait_until)
+from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, of_another_run, processes_of,
+                     shared_desktop, start_xfsettingsd, wait_ended, wait_until)
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -141,10 +141,13 @@ def descriptors(pid):
 
 
 def processes_showing(text):
-    """The processes whose command line or environment holds the text."""
+    """The processes whose command line or environment holds the text, those of another test
+    run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
+        if of_another_run(pid):
+            continue
         for part in ("cmdline", "environ"):
             try:
                 with open(f"/proc/{pid}/{part}", "rb") as contents:
@@ -248,6 +251,18 @@ class KeeperWithClipboardManager(KeeperTestCase):
         self.copy_and_quit("dem Verwalter", "13")
         wait_until(lambda: not self.keepers(), what="the keeper to end")
         self.assertEqual(self.clipboard(), "dem Verwalter")
+
+    def test_manager_gets_the_text_of_a_killed_program_from_the_keeper(self):
+        """Killed, the program hands the manager nothing: the keeper takes the clipboard and
+        asks the manager to save it, which takes it over, and the keeper ends."""
+        self.desktop.type("nach dem Töten")
+        self.program.wait_counter("14")
+        self.program.click("Kopieren")
+        wait_until(lambda: self.clipboard() == "nach dem Töten", what="the copied text")
+        self.program.process.kill()
+        self.program.wait_exit()
+        wait_until(lambda: not self.keepers(), what="the keeper to hand the text on and end")
+        self.assertEqual(self.clipboard(), "nach dem Töten")
 
 
 def another_program_copies(desktop, text):
@@ -470,7 +485,8 @@ class EveryEndHandsOver(unittest.TestCase):
 
     def test_with_xfsettingsd_the_text_survives_every_end(self):
         """Xfce's clipboard manager keeps the text that the program hands it as it closes, and
-        the keeper ends; killed, the program hands it nothing, and the keeper keeps it. Either
+        the keeper ends; killed, the program hands it nothing, and the keeper takes the
+        clipboard and asks the manager to save it, which it does, and the keeper ends. Either
         way, once another program copies, nothing is left running."""
         desktop = self.desktops["xfwm4"]
         display = desktop.env["DISPLAY"]
@@ -483,9 +499,9 @@ class EveryEndHandsOver(unittest.TestCase):
                 if end is None:
                     desktop.key("alt+d", "e")
                     self.assertEqual(wait_ended(program, 15), 0)
-                    wait_until(lambda: not keeper_pids(display), what="the keeper to end")
                 else:
                     self.kill(program, end)
+                wait_until(lambda: not keeper_pids(display), what="the keeper to end")
                 wait_until(lambda: read_clipboard(desktop.env) == text,
                            what=lambda: f"the text after the end (the clipboard holds "
                                         f"{read_clipboard(desktop.env)!r})")

@@ -116,11 +116,15 @@ class StartWithoutDisplay(unittest.TestCase):
             "an X display that does not answer": {"DISPLAY": ":9999"},
             "a Wayland display that does not answer": {"WAYLAND_DISPLAY": "vivuradu-none",
                                                        "XDG_SESSION_TYPE": "wayland"},
+            "GNOME on Wayland, neither Xwayland nor Wayland answering": {
+                "DISPLAY": ":9999", "WAYLAND_DISPLAY": "vivuradu-none",
+                "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"},
         }
         for name, variables in displays.items():
             with self.subTest(name):
                 environment = {key: value for key, value in os.environ.items() if key not in (
-                    "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
+                    "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+                    "QT_QPA_PLATFORM")}
                 run = subprocess.run([BINARY], env=dict(environment, **variables),
                                      capture_output=True, text=True, timeout=TIMEOUT)
                 self.assertEqual(run.returncode, 1, run.stderr)

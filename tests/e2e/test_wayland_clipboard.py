@@ -19,11 +19,12 @@ import resource
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, processes_of,
-                     wait_ended, wait_until)
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, of_another_run,
+                     processes_of, wait_ended, wait_until)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -34,11 +35,12 @@ NOBODY = 65534
 
 def processes_showing(text):
     """The pids whose command line or environment holds the text, as any local user reads
-    them (the environment only of a user's own processes, but a keeper runs as that user)."""
+    them (the environment only of a user's own processes, but a keeper runs as that user),
+    those of another test run aside."""
     needle = text.encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
-        if int(pid) == os.getpid():
+        if int(pid) == os.getpid() or of_another_run(pid):
             continue
         for part in ("cmdline", "environ"):
             try:
@@ -645,16 +647,18 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.compositor.paste(mime_type), expected, mime_type)
         self.assertEqual(processes_showing(text), [], "processes that show the text")
 
-    def check_xwayland(self, text, wayland_keeper=True, end=None):
+    def check_xwayland(self, text, wayland_keeper=True, end=None, session=None):
         """The program as an X client on the compositor's Xwayland: afterwards Wayland and X
         programs paste the text, and once another program copies, no keeper is left. Without
         the Wayland keeper (no data-control), what keeps the text then (mutter or the X11
-        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8."""
+        keeper, each with formats of its own; mutter answers no STRING) is checked in UTF-8.
+        The program is told to run on Xwayland (QT_QPA_PLATFORM), or, with `session`, started
+        in a session that these variables describe, where it chooses Xwayland itself."""
         x_display = self.compositor.x_display()
         x_env = self.x_env = dict(self.compositor.env, DISPLAY=x_display)
         # A German layout holds the umlauts, which xdotool would otherwise map onto spare keys.
         subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=x_env, check=True)
-        program = self.start_program(dict(x_env, QT_QPA_PLATFORM="xcb"))
+        program = self.start_program(dict(x_env, **(session or {"QT_QPA_PLATFORM": "xcb"})))
         offered = self.copy_with_the_menu_and_end(program, text, end=end)
         x11_keepers = lambda: processes_of(X11_KEEPER, f"DISPLAY={x_display}")
         if wayland_keeper:
@@ -805,6 +809,33 @@ class OnSway(WaylandClipboardTestCase):
     def test_xwayland_text_survives_a_kill(self):
         self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
 
+    def test_xwayland_text_is_pasted_right_after_the_end(self):
+        """sway's X window manager owns CLIPBOARD_MANAGER and keeps nothing: nothing waits for
+        it, and a Wayland program that pastes again and again from the moment the program has
+        ended gets the text, with nothing but no text before it. How soon: bench/handover.py."""
+        x_display = self.compositor.x_display()
+        self.x_env = dict(self.compositor.env, DISPLAY=x_display)
+        subprocess.run(["setxkbmap", "de", "-variant", "nodeadkeys"], env=self.x_env, check=True)
+        # Asked in a process of its own: python-xlib mixes up the event numbers of two servers'
+        # extensions within one process.
+        manager = subprocess.run(
+            [sys.executable, "-c", "from Xlib import display; connection = display.Display(); "
+             "print(connection.get_selection_owner("
+             "connection.intern_atom('CLIPBOARD_MANAGER')))"],
+            env=self.x_env, capture_output=True, text=True, check=True)
+        self.assertNotEqual(manager.stdout.strip(), "0",
+                            "sway's X window manager owns CLIPBOARD_MANAGER")
+        program = self.start_program(dict(self.x_env, QT_QPA_PLATFORM="xcb"))
+        text = "Grüße über X, sofort"
+        self.copy_with_the_menu_and_end(program, text)
+        pasted = []
+        wait_until(lambda: pasted.append(self.compositor.paste()) or pasted[-1] == text.encode(),
+                   interval=0, what=lambda: f"the text after the end (pasted {pasted[-3:]!r})")
+        self.assertEqual(set(pasted[:-1]) - {None}, set(), "what came before the text")
+        self.compositor.copy_elsewhere("von woanders")
+        wait_until(lambda: not self.wayland_keepers() and not processes_of(
+            X11_KEEPER, f"DISPLAY={x_display}"), what="the keepers to end")
+
 
 class OnKWin(WaylandClipboardTestCase):
     compositor_class = KWin
@@ -879,13 +910,18 @@ class OnKWin(WaylandClipboardTestCase):
 
 
 class OnMutter(WaylandClipboardTestCase):
+    """The program started as in a GNOME session on Wayland, where it runs on Xwayland by its
+    own choice."""
+
     compositor_class = Mutter
+    GNOME_SESSION = {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"}
 
     def test_xwayland_text_outlives_the_program_without_the_wayland_keeper(self):
-        self.check_xwayland("Grüße über X", wayland_keeper=False)
+        self.check_xwayland("Grüße über X", wayland_keeper=False, session=self.GNOME_SESSION)
 
     def test_xwayland_text_survives_a_kill_without_the_wayland_keeper(self):
-        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL)
+        self.check_xwayland("Grüße über X, getötet", wayland_keeper=False, end=signal.SIGKILL,
+                            session=self.GNOME_SESSION)
 
 
 class KeeperAlone(unittest.TestCase):

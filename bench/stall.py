@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Stall benchmark: the GUI thread's longest stall around a Kopieren, on X11 and on sway.
+
+A second client pings the running program over its accessibility bus all the time, as a screen
+reader asks it things: each ping asks the program's application object for its role, which Qt's
+accessibility bridge answers on the GUI thread, between the events it handles. A ping sent while
+the thread is busy waits until it returns to the event loop, so the longest time a ping took
+within a span is the longest stall within it, to about a millisecond (the pause between pings).
+
+Each round has three spans of the same length: the window doing nothing, a first Kopieren (another
+program has just copied, which ends the clipboard keeper beside the program, so the copy starts a
+new one, as the program's first copy does) and a later Kopieren (the keeper waits beside the
+program and is sent the text). Kopieren is chosen from the keyboard menu (Alt+B, K), so both copy
+spans include the menu's opening and closing; the span doing nothing is the floor. The result is
+the median and the largest of each span's longest stall over the rounds, and the median of what a
+copy's longest stall is beyond that of the same round's span doing nothing (on a shared, busy
+machine, the window doing nothing stalls too, whenever the processors are all taken).
+
+The X11 desktop is the end-to-end tests' (Xvfb, openbox, a session bus and the accessibility
+bus); on sway the program runs natively on a headless sway (the Wayland tests' compositor, keys
+from a virtual keyboard), with a session bus and accessibility bus of its own.
+
+    /usr/bin/python3 bench/stall.py BUILD_DIR [ROUNDS] [x11|sway ...]
+
+BUILD_DIR is a configured and built tree of the bench preset (`cmake --preset bench && cmake
+--build --preset bench`) or another release tree, with the keepers in its libexec folder. ROUNDS
+defaults to 40; both desktops are measured unless named.
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SPAN = 0.8  # seconds each span lasts, from the first key on
+PAUSE = 0.001  # between one ping's answer and the next ping
+TEXT = "Grüße aus dem Zug, bis gleich"
+harness = None  # the end-to-end tests' harness, imported once the program is named
+wayland = None  # the Wayland tests' compositors, likewise
+
+
+class Cleanups:
+    """Undoes what a set-up did, last first, as a test's cleanups do (the Wayland tests'
+    compositor takes a test for them)."""
+
+    def __init__(self):
+        self.steps = []
+
+    def addCleanup(self, step, *arguments, **options):
+        self.steps.append((step, arguments, options))
+
+    def run(self):
+        while self.steps:
+            step, arguments, options = self.steps.pop()
+            try:
+                step(*arguments, **options)
+            except Exception as failure:
+                print(f"(a cleanup failed: {failure})", file=sys.stderr)
+
+
+class Pinger:
+    """Pings the program with the given pid over the accessibility bus of the session bus at
+    `session_bus`, from a thread of its own, and keeps each ping's start and end."""
+
+    def __init__(self, session_bus, pid):
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        session = Gio.DBusConnection.new_for_address_sync(
+            session_bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        address = self.call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                            "GetAddress", None, "(s)")[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.name = harness.wait_until(lambda: self.name_of(pid),
+                                       what="the program on the accessibility bus")
+        self.pings = []  # (sent, answered), in seconds of time.perf_counter()
+        self.running = True
+        self.thread = threading.Thread(target=self.ping_all_the_time, daemon=True)
+        self.thread.start()
+
+    def call(self, bus, name, path, interface, method, arguments, reply):
+        return bus.call_sync(name, path, interface, method, arguments,
+                             self.GLib.VariantType(reply), self.Gio.DBusCallFlags.NONE, 10000,
+                             None).unpack()
+
+    def name_of(self, pid):
+        names = self.call(self.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus", "ListNames", None, "(as)")[0]
+        for name in names:
+            if not name.startswith(":"):
+                continue
+            try:
+                owner = self.call(self.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                  self.GLib.Variant("(s)", (name,)), "(u)")[0]
+            except self.GLib.Error:
+                continue
+            if owner == pid:
+                return name
+        return None
+
+    def ping_all_the_time(self):
+        while self.running:
+            sent = time.perf_counter()
+            self.call(self.bus, self.name, "/org/a11y/atspi/accessible/root",
+                      "org.a11y.atspi.Accessible", "GetRole", None, "(u)")
+            self.pings.append((sent, time.perf_counter()))
+            time.sleep(PAUSE)
+
+    def longest(self, begin, end):
+        """The longest ping in milliseconds that was under way between begin and end."""
+        return max((answered - sent) * 1000 for sent, answered in list(self.pings)
+                   if answered > begin and sent < end)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def span(pinger, action=None):
+    """The longest stall in the span that begins as `action` (if any) is done."""
+    begin = time.perf_counter()
+    if action:
+        action()
+    time.sleep(max(0.0, begin + SPAN - time.perf_counter()))
+    return pinger.longest(begin, time.perf_counter())
+
+
+class X11:
+    """The end-to-end tests' X desktop, the program on it, and another program's copy."""
+
+    name = "X11 (Xvfb, openbox)"
+
+    def __init__(self, cleanups):
+        self.desktop = harness.Desktop()
+        cleanups.addCleanup(self.desktop.close)
+        self.program = harness.Program(self.desktop)
+        cleanups.addCleanup(self.program.close)
+        self.pid = self.program.process.pid
+        self.session_bus = self.desktop.env["DBUS_SESSION_BUS_ADDRESS"]
+        self.keeper = (os.path.join(harness.KEEPERS, "clipboard-keeper"),
+                       f"DISPLAY={self.desktop.env['DISPLAY']}")
+        self.desktop.type(TEXT)
+
+    def keys(self, *keys):
+        self.desktop.key(*keys)
+
+    def clipboard(self):
+        return self.desktop.clipboard()
+
+    def copy_elsewhere(self, text):
+        self.desktop.set_clipboard(text)
+
+
+class Sway:
+    """A headless sway with the program on it natively, a session and accessibility bus for
+    the program, and another program's copy."""
+
+    name = "sway (native Wayland, headless)"
+
+    def __init__(self, cleanups):
+        self.compositor = wayland.Sway(cleanups)
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
+                             env=env, capture_output=True, text=True, check=True).stdout
+        self.session_bus = env["DBUS_SESSION_BUS_ADDRESS"] = bus.strip()
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        cleanups.addCleanup(launcher.wait)
+        cleanups.addCleanup(launcher.terminate)
+        self.compositor.start_keyboard()
+        process = subprocess.Popen([harness.PROGRAM], env=env, cwd=self.compositor.home,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cleanups.addCleanup(process.wait)
+        cleanups.addCleanup(process.terminate)
+        self.pid = process.pid
+        harness.wait_until(self.compositor.focused, what="the main window with the focus")
+        self.keeper = (os.path.join(harness.KEEPERS, "clipboard-keeper-wayland"),
+                       f"WAYLAND_DISPLAY={env['WAYLAND_DISPLAY']}")
+        self.compositor.type(TEXT)
+
+    def keys(self, *keys):
+        self.compositor.keys(*keys)
+
+    def clipboard(self):
+        pasted = self.compositor.paste()
+        return None if pasted is None else pasted.decode()
+
+    def copy_elsewhere(self, text):
+        self.compositor.copy_elsewhere(text)
+
+
+def measure(desktop, rounds):
+    """Each span's longest stall, per round, in milliseconds."""
+    pinger = Pinger(desktop.session_bus, desktop.pid)
+    keepers = lambda: harness.processes_of(*desktop.keeper)
+    stalls = {"doing nothing": [], "first Kopieren": [], "later Kopieren": []}
+    try:
+        copy = lambda: desktop.keys("alt+b", "k")
+        span(pinger)  # the pings and the window settle
+        for number in range(rounds):
+            desktop.copy_elsewhere(f"anderswo {number}")
+            harness.wait_until(lambda: not keepers(), what="the keeper to end")
+            stalls["doing nothing"].append(span(pinger))
+            stalls["first Kopieren"].append(span(pinger, copy))
+            harness.wait_until(lambda: desktop.clipboard() == TEXT and keepers(),
+                               what="the copied text, with a keeper beside the program")
+            stalls["later Kopieren"].append(span(pinger, copy))
+            harness.wait_until(lambda: desktop.clipboard() == TEXT, what="the copied text")
+    finally:
+        pinger.stop()
+    return stalls
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+    chosen = sys.argv[3:] or ["x11", "sway"]
+    os.environ["VIVURADU"] = os.path.join(build, "app", "vivuradu")
+    os.environ.setdefault("VIVURADU_KEEPERS", os.path.join(build, "libexec", "vivuradu"))
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+    global harness, wayland
+    import harness
+    import test_wayland_clipboard as wayland
+
+    print(f"rounds: {rounds}, spans of {SPAN * 1000:.0f} ms, the longest answer to a ping "
+          "in each; medians and the largest over the rounds")
+    for key in chosen:
+        cleanups = Cleanups()
+        try:
+            desktop = {"x11": X11, "sway": Sway}[key](cleanups)
+            stalls = measure(desktop, rounds)
+        finally:
+            cleanups.run()
+        print(desktop.name)
+        floor = stalls["doing nothing"]
+        for what, longest in stalls.items():
+            print(f"  {what:15} longest stall: median {statistics.median(longest):6.1f} ms   "
+                  f"largest {max(longest):6.1f} ms   over 16 ms in "
+                  f"{sum(1 for stall in longest if stall > 16)} of {len(longest)}", end="")
+            if longest is floor:
+                print()
+                continue
+            # Paired by round: what the copy adds to the longest stall of the same round's span
+            # doing nothing, which shows what the machine's other work adds.
+            beyond = [stall - idle for stall, idle in zip(longest, floor)]
+            print(f"   beyond doing nothing: median {statistics.median(beyond):+6.1f} ms")
+
+
+if __name__ == "__main__":
+    main()

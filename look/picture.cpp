@@ -1,0 +1,11 @@
+#include "look/picture.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+QImage readPicture(const QString &resource)
+{
+    QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
