@@ -1,15 +1,14 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
-// program however it ends: the keeper that waits beside the program since its first copy takes
-// the clipboard over (keeper/clipboardkeeper.h). A signal that asks the program to
+// program however it ends (clipboard/clipboard.h). A signal that asks the program to
 // end closes the main window as the close command does; the session manager's end closes it
 // through Qt. Either way the same end follows.
 #include "app/application.h"
 #include "app/endingsignals.h"
 #include "app/platformchoice.h"
 #include "app/windows.h"
+#include "clipboard/platformname.h"
 #include "handlers/errorbox.h"
-#include "keeper/platformname.h"
 #include "message/exceptions.h"
 
 #include <cstdio>

@@ -48,10 +48,10 @@ public:
     // Places the caret at `position` with nothing selected.
     void setCaret(int position);
 
-    // The box's own clipboard operations. The text goes out as plain text with line breaks as
-    // LF; paste takes plain text at the caret within the limit.
-    void copyToClipboard();
-    void cutToClipboard();
+    // The selection as it goes to the clipboard: plain text with line breaks as LF; none when
+    // nothing is selected. The caller takes it.
+    QMimeData *selectionForClipboard() const;
+    // Pastes plain text at the caret within the limit.
     void pasteFromClipboard();
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
+#include "clipboard/clipboard.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -280,7 +281,8 @@ void tst_Commands::wholeTextCommands()
     QFETCH(WholeTextCase, given);
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(given.text);
     if (!given.typed.isEmpty()) {
@@ -305,7 +307,8 @@ void tst_Commands::wholeTextCommands()
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("Hallo\r\nWelt"));
     select(editorOf(form), 2, 4);
@@ -335,7 +338,8 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
         data->setText(QStringLiteral("fett"));
     }
     QGuiApplication::clipboard()->setMimeData(data);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("abc"));
     editorOf(form)->moveCursor(QTextCursor::End);

@@ -3,6 +3,7 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
+#include "clipboard/clipboard.h"
 #include "filetesting.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -221,7 +222,8 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QFETCH(quint32, seed);
     QTemporaryDir folder;
     Dialogs dialogs;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     Session session(form, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.

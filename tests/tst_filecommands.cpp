@@ -1,4 +1,5 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
+#include "clipboard/clipboard.h"
 #include "filetesting.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
@@ -67,7 +68,8 @@ void tst_FileCommands::dialogSettings()
     QFETCH(bool, save);
     QFETCH(QStringList, shownFilters);
     Dialogs dialogs;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     (save ? menuItemOf(form, "Speichern1") : menuItemOf(form, "ffnen1"))->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const Dialogs::Shown &shown = dialogs.fileDialogs.first();
@@ -98,7 +100,8 @@ void tst_FileCommands::cancelChangesNothing()
     QFETCH(bool, save);
     QTemporaryDir folder;
     Dialogs dialogs;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("bleibt"));
     counterOf(form)->setFocus();
@@ -155,7 +158,8 @@ void tst_FileCommands::openLoadsFile()
     const QString path = folder.filePath(QStringLiteral("nachricht.sms"));
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("vorher"));
     counterOf(form)->setFocus();
@@ -182,7 +186,8 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QFETCH(int, error);
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("bleibt"));
     counterOf(form)->setFocus();
@@ -217,7 +222,8 @@ void tst_FileCommands::saveWritesBytes()
     const QString path = folder.filePath(QStringLiteral("nachricht.txt"));
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(text);
     counterOf(form)->setFocus();
@@ -246,7 +252,8 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(writeFile(readOnly, "alt"));
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("neu"));
     menuItemOf(form, "Speichern1")->trigger();
@@ -263,7 +270,8 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     const QString missing = folder.filePath(QStringLiteral("weg/datei.txt"));
     Dialogs dialogs(missing);
     dialogs.confirmAsUser = true;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     editorOf(form)->setText(QStringLiteral("neu"));
     menuItemOf(form, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes.size(), 1);
@@ -288,7 +296,8 @@ void tst_FileCommands::dialogsRememberLastFileSeparately()
     const QString opened = folder.filePath(QStringLiteral("a.sms"));
     const QString saved = folder.filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(opened, "x"));
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     {
         Dialogs dialogs(opened);
         dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
@@ -317,7 +326,8 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     Dialogs dialogs(path);
     editorOf(form)->setText(text);
@@ -376,7 +386,8 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(QFile::encodeName(folder.path()) + '/'); });
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     {
         Dialogs dialogs(decoded);
@@ -428,7 +439,8 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(prefix); });
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(QStringLiteral("vorher"));
 

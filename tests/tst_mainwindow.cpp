@@ -1,5 +1,6 @@
 // The main window as built: its counter, focus and tab order, layout, tool-tips, menus, the exit
 // commands, the range error of a count above 255, and the button pictures.
+#include "clipboard/clipboard.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
@@ -49,7 +50,8 @@ private Q_SLOTS:
 
 void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
     QCOMPARE(editorOf(form)->text(), QString());
@@ -83,7 +85,8 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), typed);
     QCOMPARE(editorOf(form)->text(), text);
@@ -110,7 +113,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     editorOf(form)->setText(before);
     editorOf(form)->moveCursor(QTextCursor::End);
@@ -121,7 +125,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
 
 void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     type(editorOf(form), QStringLiteral("abc"));
     counterOf(form)->selectAll();
     // A change that keeps the length: "b" typed over the selected "a".
@@ -136,7 +141,8 @@ void tst_MainWindow::sameLengthLeavesCounterUntouched()
 void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("abc"));
 
@@ -172,7 +178,8 @@ void tst_MainWindow::errorBoxTitleIsProgramTitle()
 
 void tst_MainWindow::tabOrder()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     const QList<QWidget *> order = {editorOf(form),          counterOf(form),
                                     buttonOf(form, "copy1"), buttonOf(form, "insert1"),
@@ -192,7 +199,8 @@ void tst_MainWindow::tabOrder()
 
 void tst_MainWindow::tabInEditorMovesFocus()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("a"));
     QTest::keyClick(editorOf(form), Qt::Key_Tab);
@@ -202,7 +210,8 @@ void tst_MainWindow::tabInEditorMovesFocus()
 
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("Hallo"));
     QTest::keyClick(editorOf(form), Qt::Key_Tab);
@@ -226,7 +235,8 @@ void tst_MainWindow::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -237,7 +247,8 @@ void tst_MainWindow::layout()
 
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
@@ -257,7 +268,8 @@ void tst_MainWindow::toolTips()
 {
     QFETCH(QString, name);
     QFETCH(QString, toolTip);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), toolTip);
@@ -265,7 +277,8 @@ void tst_MainWindow::toolTips()
 
 void tst_MainWindow::toolTipGoesAwayByItself()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     const QPoint middle = buttonOf(form, "cut1")->rect().center();
     QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
@@ -296,7 +309,8 @@ void tst_MainWindow::menuTexts()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     const auto menus = form.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
@@ -321,7 +335,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     type(editorOf(form), QStringLiteral("ungespeichert"));
     if (fromButton)
@@ -334,7 +349,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
 
 void tst_MainWindow::buttonPicturesAreTransparent()
 {
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     for (PictureButton *button : form.findChildren<PictureButton *>()) {
         const QImage picture = button->picture().toImage();
         QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));

@@ -3,6 +3,7 @@
 // file cannot store and read back becomes one '?', and only what fits under 255 (a line break
 // counting two) stays, as one undo step; however much comes, only about what fits reaches the
 // document. tst_messagerule holds the rule's own cases.
+#include "clipboard/clipboard.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
 #include "message/codepage.h"
@@ -251,7 +252,8 @@ void tst_MessageEdit::everyWayIn()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), before, selectLast);
 
@@ -291,7 +293,8 @@ void tst_MessageEdit::inputMethodReplacingAt255()
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(255, u'a'), false);
     QInputMethodEvent replacing;
@@ -315,7 +318,8 @@ void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(254, u'a') + u'e', false);
     enter(form, Way(way), QStringLiteral("\u0301"));
@@ -336,7 +340,8 @@ void tst_MessageEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
@@ -365,7 +370,8 @@ void tst_MessageEdit::fileAddressesAreNoText()
 void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     prepare(editorOf(form), QString(250, u'a'), false);
     type(editorOf(form), QStringLiteral("bcdef"));
@@ -463,7 +469,8 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
         data->setData(format, input.toUtf8());
     };
     Dialogs boxes;
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow form(clipboard);
     QVERIFY(showActive(form));
     MessageEdit *editor = editorOf(form);
     int mostAdded = 0;
