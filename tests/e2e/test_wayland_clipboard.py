@@ -789,6 +789,18 @@ class OnSway(WaylandClipboardTestCase):
                 self.assertIn("text/plain;charset=utf-8", offered)
                 self.check_kept_until_another_program_copies(text, offered)
 
+    def test_native_text_outlives_an_end_by_signal(self):
+        """SIGTERM, SIGINT and SIGHUP end the program as B&eenden does, and by that signal, with
+        either plug-in."""
+        self.compositor.start_keyboard()
+        for platform, end in (("wayland", signal.SIGTERM), ("wayland-egl", signal.SIGINT),
+                              ("wayland-egl", signal.SIGHUP)):
+            with self.subTest(platform=platform, end=end.name):
+                program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM=platform))
+                text = f"Grüße vor {end.name}"
+                offered = self.copy_with_the_menu_and_end(program, text, end=end)
+                self.check_kept_until_another_program_copies(text, offered)
+
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
 
