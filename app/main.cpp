@@ -1,16 +1,17 @@
 // The program module: creates the three windows in their fixed order, the main window first,
 // shows the main window and runs the event loop until it is closed. A copied message outlives the
-// program however it ends: the keeper that waits beside the program since its first copy takes
-// the clipboard over (keeper/clipboardkeeper.h). A signal that asks the program to
+// program however it ends (clipboard/clipboard.h). A signal that asks the program to
 // end closes the main window as the close command does; the session manager's end closes it
 // through Qt. Either way the same end follows.
 #include "app/application.h"
 #include "app/endingsignals.h"
 #include "app/platformchoice.h"
 #include "app/windows.h"
+#include "clipboard/platformname.h"
 #include "handlers/errorbox.h"
 #include "message/exceptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <memory>
@@ -32,6 +33,32 @@ void endStartWithoutDisplay(QtMsgType type, const QMessageLogContext &context,
         writeStartupFailure(std::make_exception_ptr(DisplayError()));
         std::_Exit(1);
     }
+}
+
+// Shows the windows and runs the event loop until the main window is closed; the exit code. The
+// windows have gone when it returns.
+int runWindows()
+{
+    std::unique_ptr<Windows> windows;
+    try {
+        windows = std::make_unique<Windows>();
+        MainWindow &mainWindow = windows->mainWindow;
+        routeEndingSignals(&mainWindow, [&mainWindow] { mainWindow.close(); });
+        mainWindow.show();
+    } catch (...) {
+        showStartupFailure(std::current_exception());
+        return 1;
+    }
+    return Application::exec();
+}
+
+// Ends the process with `exitCode`, or by the signal that asked the program to end.
+[[noreturn]] void endProcess(int exitCode)
+{
+    std::fflush(nullptr);
+    if (const int signal = endingSignal())
+        endBySignal(signal);
+    std::_Exit(exitCode);
 }
 
 // Runs the program until its main window is closed; the exit code.
@@ -58,17 +85,18 @@ int run(int argc, char **argv)
     qInstallMessageHandler(qtMessageHandler);
     fontConfiguration.join();
 
-    std::unique_ptr<Windows> windows;
-    try {
-        windows = std::make_unique<Windows>();
-        MainWindow &mainWindow = windows->mainWindow;
-        routeEndingSignals(&mainWindow, [&mainWindow] { mainWindow.close(); });
-        mainWindow.show();
-    } catch (...) {
-        showStartupFailure(std::current_exception());
-        return 1;
-    }
-    return Application::exec();
+    const int exitCode = runWindows();
+    // On Wayland the process ends here, without the application object's teardown: there Qt's
+    // Wayland plug-in waits for its event thread to end, and that thread can wait forever in
+    // wl_display_read_events for a read of the display that was prepared and that no thread will
+    // make any more; the program then runs on, still owning the clipboard but answering no paste.
+    // Nothing is lost by ending now: the windows have gone, a save is done before its command
+    // returns, and the keeper beside the program takes the clipboard over as the process's end
+    // closes its connection to the compositor. On X11 the teardown stays: as the application
+    // object goes, Qt hands the clipboard to a clipboard manager where one runs.
+    if (isWaylandPlatform(QGuiApplication::platformName()))
+        endProcess(exitCode);
+    return exitCode;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Copy benchmark: how long the program's copy takes with the clipboard keeper that waits beside
-// it (keepClipboard: the text sent to the keeper, or on a first copy the keeper started, and the
+// it (Clipboard::copy: the text sent to the keeper, or on a first copy the keeper started, and the
 // clipboard set), against Qt's setting of the clipboard alone. Prints the median and the largest
 // time of each, in microseconds. Runs on an X display, with the keepers built beside it:
 //
@@ -7,7 +7,7 @@
 //
 // A first copy is measured again after another client's copy has ended the keeper, as a copy
 // after another program's does; ROUNDS (default 50) rounds of each.
-#include "keeper/clipboardkeeper.h"
+#include "clipboard/clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +79,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     QWidget window;
     window.show();
+    Clipboard clipboard;
     QApplication::processEvents();
 
     std::vector<double> qt, first, later;
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         anotherClientCopies();
         QApplication::processEvents();
-        const double time = microseconds([round] { keepClipboard(message(round), setWithQt); });
+        const double time = microseconds([&, round] { clipboard.copy(window, message(round)); });
         // The server refuses Qt's time stamp where it is older than the other client's copy: no
         // keeper starts then, and the round is not counted.
         if (QGuiApplication::clipboard()->ownsClipboard())
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
         // milliseconds; a user's next copy comes later.
         QThread::msleep(50);
         QApplication::processEvents();
-        later.push_back(microseconds([round] { keepClipboard(message(round), setWithQt); }));
+        later.push_back(microseconds([&, round] { clipboard.copy(window, message(round)); }));
         QApplication::processEvents();
     }
     anotherClientCopies();

@@ -1,3 +1,4 @@
+// Reading the program's own pictures by the format their names end in.
 #include "look/picture.h"
 
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 // The main window's controls laid out and wired, and its commands.
 #include "mainwindow/mainwindow.h"
 
+#include "clipboard/clipboard.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "handlers/modal.h"
@@ -20,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QWindow>
 
 namespace {
@@ -67,8 +69,9 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &text)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(Clipboard &clipboard, QWidget *parent)
     : QMainWindow(parent)
+    , clipboard(clipboard)
 {
     setWindowTitle(QStringLiteral("Kesta-SMS"));
     setFont(windowFont(11));
@@ -288,7 +291,8 @@ void MainWindow::copy()
     // Copy takes the whole text whatever is selected, then puts the caret back.
     const int caret = editor->selectionStart();
     editor->selectAll();
-    editor->copyToClipboard();
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
     editor->setCaret(caret);
     editor->setFocus();
 }
@@ -298,7 +302,8 @@ void MainWindow::copy()
 void MainWindow::cut()
 {
     editor->selectAll();
-    editor->cutToClipboard();
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
     editor->clearAll();
     editor->setFocus();
 }

@@ -38,6 +38,7 @@
 class AboutWindow;
 class HelpWindow;
 class PictureButton;
+class Clipboard;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Copies and cuts through `clipboard`, which outlives the window.
+    explicit MainWindow(Clipboard &clipboard, QWidget *parent = nullptr);
 
     // The windows that "Ü&ber..." and "&Index" show; created after the main window. "Ü&ber..."
     // shows the About window as this window's dialog (its transient parent).
@@ -82,6 +84,7 @@ private:
     void createDialogs();
     void connectHandlers();
 
+    Clipboard &clipboard;
     MessageEdit *editor = nullptr;
     QLineEdit *counter = nullptr;
     QLabel *counterLabel = nullptr;

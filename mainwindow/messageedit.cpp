@@ -2,8 +2,7 @@
 // cut to what can fit before it reaches the document.
 #include "mainwindow/messageedit.h"
 
-#include "desktop/clipboardowner.h"
-#include "desktop/selectionreader.h"
+#include "clipboard/selectionreader.h"
 #include "message/codepage.h"
 #include "message/messagerule.h"
 #include "message/offeredtext.h"
@@ -108,19 +107,9 @@ void MessageEdit::setCaret(int position)
     setTextCursor(caret);
 }
 
-void MessageEdit::copyToClipboard()
+QMimeData *MessageEdit::selectionForClipboard() const
 {
-    if (textCursor().hasSelection())
-        setClipboardFromWindow(this, createMimeDataFromSelection());
-}
-
-void MessageEdit::cutToClipboard()
-{
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        return;
-    setClipboardFromWindow(this, createMimeDataFromSelection());
-    cursor.removeSelectedText();
+    return textCursor().hasSelection() ? createMimeDataFromSelection() : nullptr;
 }
 
 void MessageEdit::pasteFromClipboard()

@@ -13,7 +13,7 @@
 // a drop or paste that carries only file addresses inserts nothing.
 //
 // On X11, a paste of another program's clipboard or primary selection is read by the box's own
-// selection reader (desktop/selectionreader.h), which keeps only the bytes that can fit. It goes
+// selection reader (clipboard/selectionreader.h), which keeps only the bytes that can fit. It goes
 // in once its text has arrived, where the caret was when it was asked (replacing the selection
 // then), as far as it fits then: what the user typed meanwhile stays after it, as it was typed
 // after it, and pastes go in in the order asked. The caret stays where the user has left it.
@@ -62,10 +62,10 @@ public:
     // Places the caret at `position` with nothing selected.
     void setCaret(int position);
 
-    // The box's own clipboard operations. The text goes out as plain text with line breaks as
-    // LF; paste takes plain text at the caret within the limit.
-    void copyToClipboard();
-    void cutToClipboard();
+    // The selection as it goes to the clipboard: plain text with line breaks as LF; none when
+    // nothing is selected. The caller takes it.
+    QMimeData *selectionForClipboard() const;
+    // Pastes plain text at the caret within the limit.
     void pasteFromClipboard();
 
 Q_SIGNALS:

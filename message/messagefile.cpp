@@ -1,3 +1,4 @@
+// The message file's read and its save paths, over the POSIX calls of posixfile.h.
 #include "message/messagefile.h"
 
 #include "message/exceptions.h"

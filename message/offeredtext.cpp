@@ -1,3 +1,4 @@
+// The start of an offered text that can fit, decoded from the offer no further than needed.
 #include "message/offeredtext.h"
 
 #include "message/messagerule.h"

@@ -11,7 +11,7 @@
 // what text() cut to the fitting start would be.
 //
 // Where the program reads an offer's bytes itself as they come (an X selection of another
-// program's, desktop/selectionreader.h), fixedFittingStart() tells from the bytes read so far
+// program's, clipboard/selectionreader.h), fixedFittingStart() tells from the bytes read so far
 // whether the rest can still change what fits, so that the rest need not be kept.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
+#include "clipboard/clipboard.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -37,12 +38,12 @@ const Command &command(const char *name)
                          [&](const Command &c) { return qstrcmp(name, c.name) == 0; });
 }
 
-void run(MainWindow &form, const Command &c, bool fromButton)
+void run(MainWindow &window, const Command &c, bool fromButton)
 {
     if (fromButton)
-        QTest::mouseClick(buttonOf(form, c.button), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(window, c.button), Qt::LeftButton);
     else
-        menuItemOf(form, c.item)->trigger();
+        menuItemOf(window, c.item)->trigger();
 }
 
 void select(MessageEdit *editor, int start, int end)
@@ -280,40 +281,42 @@ void tst_Commands::wholeTextCommands()
     QFETCH(WholeTextCase, given);
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(given.text);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(given.text);
     if (!given.typed.isEmpty()) {
-        type(editorOf(form), given.typed);
-        QVERIFY(editorOf(form)->document()->isUndoAvailable());
+        type(editorOf(window), given.typed);
+        QVERIFY(editorOf(window)->document()->isUndoAvailable());
     }
-    select(editorOf(form), given.start, given.end);
+    select(editorOf(window), given.start, given.end);
     // The editor keeps its caret and selection while another control has the focus.
-    counterOf(form)->setFocus();
+    counterOf(window)->setFocus();
 
-    run(form, command(given.command), fromButton);
+    run(window, command(given.command), fromButton);
     if (!given.typed.isEmpty())
-        QCOMPARE(editorOf(form)->document()->isUndoAvailable(), given.expectedUndo);
+        QCOMPARE(editorOf(window)->document()->isUndoAvailable(), given.expectedUndo);
 
-    QCOMPARE(editorOf(form)->text(), given.expectedText);
-    QCOMPARE(editorOf(form)->textCursor().position(), given.expectedCaret);
-    QVERIFY2(!editorOf(form)->textCursor().hasSelection(), "a selection is left");
+    QCOMPARE(editorOf(window)->text(), given.expectedText);
+    QCOMPARE(editorOf(window)->textCursor().position(), given.expectedCaret);
+    QVERIFY2(!editorOf(window)->textCursor().hasSelection(), "a selection is left");
     QCOMPARE(QGuiApplication::clipboard()->text(), given.expectedClipboard);
-    QCOMPARE(counterOf(form)->text(), given.expectedCount);
-    QCOMPARE(QApplication::focusWidget(), editorOf(form));
+    QCOMPARE(counterOf(window)->text(), given.expectedCount);
+    QCOMPARE(QApplication::focusWidget(), editorOf(window));
 }
 
 void tst_Commands::cutThenPasteBringsTextBack()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("Hallo\r\nWelt"));
-    select(editorOf(form), 2, 4);
-    menuItemOf(form, "Ausschneiden1")->trigger();
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
-    menuItemOf(form, "Einfgen1")->trigger();
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("Hallo\r\nWelt"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("11"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("Hallo\r\nWelt"));
+    select(editorOf(window), 2, 4);
+    menuItemOf(window, "Ausschneiden1")->trigger();
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("0"));
+    menuItemOf(window, "Einfgen1")->trigger();
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("Hallo\r\nWelt"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("11"));
 }
 
 void tst_Commands::pasteWithoutTextLeavesEditor_data()
@@ -335,16 +338,17 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
         data->setText(QStringLiteral("fett"));
     }
     QGuiApplication::clipboard()->setMimeData(data);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("abc"));
-    editorOf(form)->moveCursor(QTextCursor::End);
-    menuItemOf(form, "Einfgen1")->trigger();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("abc"));
+    editorOf(window)->moveCursor(QTextCursor::End);
+    menuItemOf(window, "Einfgen1")->trigger();
     const QString expected =
         format == QLatin1String("html") ? QStringLiteral("abcfett") : QStringLiteral("abc");
-    QCOMPARE(editorOf(form)->text(), expected);
-    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
-    const QString html = editorOf(form)->toHtml();
+    QCOMPARE(editorOf(window)->text(), expected);
+    QCOMPARE(counterOf(window)->text(), QString::number(expected.size()));
+    const QString html = editorOf(window)->toHtml();
     QVERIFY2(!html.contains(QLatin1String("font-weight:700")) &&
                  !html.contains(QLatin1String("<img")),
              "formatting came in with the paste");

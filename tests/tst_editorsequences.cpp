@@ -3,6 +3,7 @@
 // opening), with awkward text everywhere. After every step the editor must hold at most 255
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
+#include "clipboard/clipboard.h"
 #include "filetesting.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -47,9 +48,9 @@ const char FileBytes[] = {'a', 'b', '\n', '\r', '\0', '\x1A', '\x80', '\xE4', '\
 
 class Session {
 public:
-    Session(MainWindow &form, Dialogs &dialogs, const QString &folder, quint32 seed)
-        : form(form)
-        , editor(editorOf(form))
+    Session(MainWindow &window, Dialogs &dialogs, const QString &folder, quint32 seed)
+        : window(window)
+        , editor(editorOf(window))
         , dialogs(dialogs)
         , folder(folder)
         , random(seed)
@@ -59,7 +60,7 @@ public:
     // One random action; returns what it was, for the failure message.
     QString step();
 
-    MainWindow &form;
+    MainWindow &window;
     MessageEdit *editor;
     Dialogs &dialogs;
     QString folder;
@@ -136,7 +137,7 @@ QString Session::step()
     case 5: {
         const QString pasted = text();
         QGuiApplication::clipboard()->setText(pasted);
-        menuItemOf(form, "Einfgen1")->trigger();
+        menuItemOf(window, "Einfgen1")->trigger();
         return QStringLiteral("paste command ") + pasted;
     }
     case 6: {
@@ -167,21 +168,21 @@ QString Session::step()
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         return QStringLiteral("redo");
     case 12:
-        menuItemOf(form, "Kopieren1")->trigger();
+        menuItemOf(window, "Kopieren1")->trigger();
         return QStringLiteral("copy command");
     case 13:
-        menuItemOf(form, "Ausschneiden1")->trigger();
+        menuItemOf(window, "Ausschneiden1")->trigger();
         return QStringLiteral("cut command");
     case 14:
-        menuItemOf(form, "Lschen1")->trigger();
+        menuItemOf(window, "Lschen1")->trigger();
         return QStringLiteral("delete command");
     case 15: {
         // Save, then open what was saved: the same text comes back.
         const QString before = editor->text();
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
-        menuItemOf(form, "Speichern1")->trigger();
-        menuItemOf(form, "Lschen1")->trigger();
-        menuItemOf(form, "ffnen1")->trigger();
+        menuItemOf(window, "Speichern1")->trigger();
+        menuItemOf(window, "Lschen1")->trigger();
+        menuItemOf(window, "ffnen1")->trigger();
         return editor->text() == before ? QStringLiteral("save and open")
                                         : Failed + QStringLiteral("save and open changed the text");
     }
@@ -193,7 +194,7 @@ QString Session::step()
         dialogs.answer = folder + QStringLiteral("/%1.txt").arg(++files);
         if (!writeFile(dialogs.answer, bytes))
             return Failed + QStringLiteral("writing ") + dialogs.answer;
-        menuItemOf(form, "ffnen1")->trigger();
+        menuItemOf(window, "ffnen1")->trigger();
         return QStringLiteral("open ") + QString::fromLatin1(bytes.toHex());
     }
     }
@@ -221,9 +222,10 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QFETCH(quint32, seed);
     QTemporaryDir folder;
     Dialogs dialogs;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    Session session(form, dialogs, folder.path(), seed);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    Session session(window, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
     MessageEdit reopened;
     reopened.setLimit(255);
@@ -232,11 +234,11 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     for (int i = 0; i < 1000; ++i) {
         done << session.step();
         const QString why = done.mid(std::max<qsizetype>(0, done.size() - 8)).join(u" | ");
-        const QString text = editorOf(form)->text();
+        const QString text = editorOf(window)->text();
         const QByteArray saved = CodePage::fromUnicode(text);
         QVERIFY2(!done.last().startsWith(Failed), qPrintable(why));
         QVERIFY2(saved.size() <= 255, qPrintable(why));
-        QVERIFY2(counterOf(form)->text() == QString::number(saved.size()), qPrintable(why));
+        QVERIFY2(counterOf(window)->text() == QString::number(saved.size()), qPrintable(why));
         QVERIFY2(CodePage::toUnicode(saved) == text, qPrintable(why));
         QVERIFY2(!saved.contains('\0') && !saved.contains('\x1A'), qPrintable(why));
         QVERIFY2(text.normalized(QString::NormalizationForm_C) == text, qPrintable(why));

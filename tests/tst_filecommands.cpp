@@ -1,4 +1,5 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
+#include "clipboard/clipboard.h"
 #include "filetesting.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
@@ -67,8 +68,9 @@ void tst_FileCommands::dialogSettings()
     QFETCH(bool, save);
     QFETCH(QStringList, shownFilters);
     Dialogs dialogs;
-    MainWindow form;
-    (save ? menuItemOf(form, "Speichern1") : menuItemOf(form, "ffnen1"))->trigger();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    (save ? menuItemOf(window, "Speichern1") : menuItemOf(window, "ffnen1"))->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const Dialogs::Shown &shown = dialogs.fileDialogs.first();
 
@@ -98,14 +100,15 @@ void tst_FileCommands::cancelChangesNothing()
     QFETCH(bool, save);
     QTemporaryDir folder;
     Dialogs dialogs;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("bleibt"));
-    counterOf(form)->setFocus();
-    (save ? menuItemOf(form, "Speichern1") : menuItemOf(form, "ffnen1"))->trigger();
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("bleibt"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("6"));
-    QCOMPARE(QApplication::focusWidget(), counterOf(form));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("bleibt"));
+    counterOf(window)->setFocus();
+    (save ? menuItemOf(window, "Speichern1") : menuItemOf(window, "ffnen1"))->trigger();
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("bleibt"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(window));
     QCOMPARE(entriesOf(folder.path()), QStringList());
     QVERIFY(dialogs.boxes.isEmpty());
 }
@@ -155,16 +158,17 @@ void tst_FileCommands::openLoadsFile()
     const QString path = folder.filePath(QStringLiteral("nachricht.sms"));
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("vorher"));
-    counterOf(form)->setFocus();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("vorher"));
+    counterOf(window)->setFocus();
 
-    QTest::mouseClick(buttonOf(form, "open1"), Qt::LeftButton);
+    QTest::mouseClick(buttonOf(window, "open1"), Qt::LeftButton);
 
-    QCOMPARE(editorOf(form)->text(), text);
-    QCOMPARE(counterOf(form)->text(), count);
-    QCOMPARE(QApplication::focusWidget(), editorOf(form));
+    QCOMPARE(editorOf(window)->text(), text);
+    QCOMPARE(counterOf(window)->text(), count);
+    QCOMPARE(QApplication::focusWidget(), editorOf(window));
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
@@ -182,18 +186,19 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QFETCH(int, error);
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("bleibt"));
-    counterOf(form)->setFocus();
-    menuItemOf(form, "ffnen1")->trigger();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("bleibt"));
+    counterOf(window)->setFocus();
+    menuItemOf(window, "ffnen1")->trigger();
     QCOMPARE(dialogs.boxes,
              QStringList{
                  QStringLiteral("Fehler|Konnte Datei nicht öffnen. I/O-Fehler: %1!").arg(error)});
     QCOMPARE(dialogs.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("bleibt"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("6"));
-    QCOMPARE(QApplication::focusWidget(), counterOf(form));
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("bleibt"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("6"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(window));
 }
 
 void tst_FileCommands::saveWritesBytes_data()
@@ -217,16 +222,17 @@ void tst_FileCommands::saveWritesBytes()
     const QString path = folder.filePath(QStringLiteral("nachricht.txt"));
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(text);
-    counterOf(form)->setFocus();
-    QTest::mouseClick(buttonOf(form, "save1"), Qt::LeftButton);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(text);
+    counterOf(window)->setFocus();
+    QTest::mouseClick(buttonOf(window, "save1"), Qt::LeftButton);
     QCOMPARE(contentOf(path), bytes);
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("nachricht.txt")});
-    QCOMPARE(editorOf(form)->text(), text);
+    QCOMPARE(editorOf(window)->text(), text);
     QVERIFY(dialogs.boxes.isEmpty());
-    QCOMPARE(QApplication::focusWidget(), buttonOf(form, "save1"));
+    QCOMPARE(QApplication::focusWidget(), buttonOf(window, "save1"));
 }
 
 void tst_FileCommands::saveFailureShowsOwnMessage_data()
@@ -246,10 +252,11 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(writeFile(readOnly, "alt"));
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("neu"));
-    menuItemOf(form, "Speichern1")->trigger();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("neu"));
+    menuItemOf(window, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes,
              QStringList{
                  QStringLiteral("Fehler|Konnte Datei nicht anlegen. I/O-Fehler: %1!").arg(error)});
@@ -263,9 +270,10 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     const QString missing = folder.filePath(QStringLiteral("weg/datei.txt"));
     Dialogs dialogs(missing);
     dialogs.confirmAsUser = true;
-    MainWindow form;
-    editorOf(form)->setText(QStringLiteral("neu"));
-    menuItemOf(form, "Speichern1")->trigger();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    editorOf(window)->setText(QStringLiteral("neu"));
+    menuItemOf(window, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes.size(), 1);
     QVERIFY2(dialogs.boxes.first().contains(QFileInfo(missing).absolutePath()),
              qPrintable(dialogs.boxes.first()));
@@ -275,7 +283,7 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     QCOMPARE(entriesOf(folder.path()), QStringList());
     // The refused file is not remembered: the next save dialog does not start from it.
     dialogs.answer.clear();
-    menuItemOf(form, "Speichern1")->trigger();
+    menuItemOf(window, "Speichern1")->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QVERIFY2(
         !dialogs.fileDialogs.last().selectedFiles.join(u'|').contains(QStringLiteral("datei.txt")),
@@ -288,22 +296,23 @@ void tst_FileCommands::dialogsRememberLastFileSeparately()
     const QString opened = folder.filePath(QStringLiteral("a.sms"));
     const QString saved = folder.filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(opened, "x"));
-    MainWindow form;
+    Clipboard clipboard;
+    MainWindow window(clipboard);
     {
         Dialogs dialogs(opened);
         dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
-        menuItemOf(form, "ffnen1")->trigger();
+        menuItemOf(window, "ffnen1")->trigger();
     }
     {
         Dialogs dialogs(saved);
-        menuItemOf(form, "Speichern1")->trigger();
+        menuItemOf(window, "Speichern1")->trigger();
         QVERIFY2(!dialogs.fileDialogs.first().selectedFiles.contains(opened),
                  "the save dialog starts from the open dialog's file");
     }
     Dialogs cancelled;
-    menuItemOf(form, "ffnen1")->trigger();
-    menuItemOf(form, "ffnen1")->trigger();
-    menuItemOf(form, "Speichern1")->trigger();
+    menuItemOf(window, "ffnen1")->trigger();
+    menuItemOf(window, "ffnen1")->trigger();
+    menuItemOf(window, "Speichern1")->trigger();
     QCOMPARE(cancelled.fileDialogs.size(), 3);
     QCOMPARE(cancelled.fileDialogs[0].selectedFiles, QStringList{opened});
     QCOMPARE(cancelled.fileDialogs[0].selectedNameFilter, QStringLiteral("SMS-Dateien (*.sms)"));
@@ -317,15 +326,16 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
-    MainWindow form;
-    QVERIFY(showActive(form));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
     Dialogs dialogs(path);
-    editorOf(form)->setText(text);
-    menuItemOf(form, "Speichern1")->trigger();
-    menuItemOf(form, "Lschen1")->trigger();
-    menuItemOf(form, "ffnen1")->trigger();
-    QCOMPARE(editorOf(form)->text(), text);
-    QCOMPARE(counterOf(form)->text(), QString::number(text.size()));
+    editorOf(window)->setText(text);
+    menuItemOf(window, "Speichern1")->trigger();
+    menuItemOf(window, "Lschen1")->trigger();
+    menuItemOf(window, "ffnen1")->trigger();
+    QCOMPARE(editorOf(window)->text(), text);
+    QCOMPARE(counterOf(window)->text(), QString::number(text.size()));
 }
 
 namespace {
@@ -376,21 +386,22 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(QFile::encodeName(folder.path()) + '/'); });
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
-    MainWindow form;
-    QVERIFY(showActive(form));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
     {
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
-        buttonOf(form, "open1")->click();
-        QCOMPARE(editorOf(form)->text(), CodePage::toUnicode(bytes));
+        buttonOf(window, "open1")->click();
+        QCOMPARE(editorOf(window)->text(), CodePage::toUnicode(bytes));
         QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.join(u'\n')));
     }
-    editorOf(form)->setText(QStringLiteral("neu"));
+    editorOf(window)->setText(QStringLiteral("neu"));
     {
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
         dialogs.boxAnswer = QMessageBox::No;
-        buttonOf(form, "save1")->click();
+        buttonOf(window, "save1")->click();
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
     }
@@ -401,7 +412,7 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
         Dialogs dialogs(decoded);
         dialogs.confirmAsUser = true;
         dialogs.boxAnswer = QMessageBox::Yes;
-        buttonOf(form, "save1")->click();
+        buttonOf(window, "save1")->click();
         QCOMPARE(dialogs.boxes.size(), 1);
     }
     QCOMPARE(namesIn(QFile::encodeName(folder.path()) + '/'), QByteArrayList{"gr\xfc\xdf.txt"});
@@ -428,16 +439,17 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     const auto cleanUp = qScopeGuard([&] { removeNamed(prefix); });
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(QStringLiteral("vorher"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(QStringLiteral("vorher"));
 
-    (save ? buttonOf(form, "save1") : buttonOf(form, "open1"))->click();
+    (save ? buttonOf(window, "save1") : buttonOf(window, "open1"))->click();
 
     QCOMPARE(dialogs.boxes.size(), 1);
     QVERIFY2(dialogs.boxes.first().contains(QStringLiteral("Mehrere Dateien")),
              qPrintable(dialogs.boxes.first()));
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("vorher"));
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("vorher"));
     QCOMPARE(namesIn(prefix), (QByteArrayList{"gr\xe4\xdf.txt", "gr\xfc\xdf.txt"}));
     for (const QByteArray &name : namesIn(prefix)) {
         const int fd = ::open((prefix + name).constData(), O_RDONLY | O_CLOEXEC);

@@ -248,30 +248,30 @@ void tst_Look::menuBarAndMenusShareTheDesktopsMenuFont()
     QFETCH(std::optional<QFont>, desktopMenuFont);
     const DesktopMenuFont applied(desktopMenuFont);
     Windows windows;
-    MainWindow &form = windows.mainWindow;
-    QVERIFY(showActive(form));
+    MainWindow &mainWindow = windows.mainWindow;
+    QVERIFY(showActive(mainWindow));
     const QString menus = resolved(QApplication::font("QMenu"));
     if (desktopMenuFont)
         QCOMPARE(menus, resolved(*desktopMenuFont));
-    QCOMPARE(resolved(form.menuBar()->font()), menus);
-    for (const QAction *caption : form.menuBar()->actions()) {
-        QMenu *menu = caption->menu();
-        menu->popup(form.mapToGlobal(QPoint(0, 0)));
+    QCOMPARE(resolved(mainWindow.menuBar()->font()), menus);
+    for (const QAction *menuTitle : mainWindow.menuBar()->actions()) {
+        QMenu *menu = menuTitle->menu();
+        menu->popup(mainWindow.mapToGlobal(QPoint(0, 0)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QCOMPARE(resolved(menu->font()), menus);
         menu->hide();
     }
     // Only the menu bar's height follows its font: the client area keeps its size below it, and
     // the controls keep the design's fonts.
-    QVERIFY2(form.menuBar()->height() > QFontMetrics(form.menuBar()->font()).height(),
-             qPrintable(QString::number(form.menuBar()->height())));
-    QCOMPARE(form.centralWidget()->geometry(),
-             QRect(QPoint(0, form.menuBar()->height()), QSize(474, 433)));
-    QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
-    QCOMPARE(resolved(editorOf(form)->font()), resolved(windowFont(16)));
-    QCOMPARE(resolved(counterOf(form)->font()), resolved(windowFont(16, true)));
-    QCOMPARE(resolved(named<QLabel>(form, "Label1")->font()), resolved(windowFont(11, true)));
-    QCOMPARE(resolved(buttonOf(form, "open1")->font()), resolved(windowFont(11)));
+    QVERIFY2(mainWindow.menuBar()->height() > QFontMetrics(mainWindow.menuBar()->font()).height(),
+             qPrintable(QString::number(mainWindow.menuBar()->height())));
+    QCOMPARE(mainWindow.centralWidget()->geometry(),
+             QRect(QPoint(0, mainWindow.menuBar()->height()), QSize(474, 433)));
+    QCOMPARE(mainWindow.size(), QSize(474, 433 + mainWindow.menuBar()->height()));
+    QCOMPARE(resolved(editorOf(mainWindow)->font()), resolved(windowFont(16)));
+    QCOMPARE(resolved(counterOf(mainWindow)->font()), resolved(windowFont(16, true)));
+    QCOMPARE(resolved(named<QLabel>(mainWindow, "Label1")->font()), resolved(windowFont(11, true)));
+    QCOMPARE(resolved(buttonOf(mainWindow, "open1")->font()), resolved(windowFont(11)));
 }
 
 KESTA_TEST_MAIN(tst_Look)

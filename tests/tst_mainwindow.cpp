@@ -1,5 +1,6 @@
 // The main window as built: its counter, focus and tab order, layout, tool-tips, menus, the exit
 // commands, the range error of a count above 255, and the button pictures.
+#include "clipboard/clipboard.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
@@ -49,12 +50,13 @@ private Q_SLOTS:
 
 void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Kesta-SMS"));
-    QCOMPARE(editorOf(form)->text(), QString());
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("0"));
-    QCOMPARE(QApplication::focusWidget(), editorOf(form));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kesta-SMS"));
+    QCOMPARE(editorOf(window)->text(), QString());
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), editorOf(window));
 }
 
 void tst_MainWindow::counterFollowsTyping_data()
@@ -83,11 +85,12 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, count);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    type(editorOf(form), typed);
-    QCOMPARE(editorOf(form)->text(), text);
-    QCOMPARE(counterOf(form)->text(), count);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), typed);
+    QCOMPARE(editorOf(window)->text(), text);
+    QCOMPARE(counterOf(window)->text(), count);
 }
 
 void tst_MainWindow::editorRefusesTypingBeyond255_data()
@@ -110,50 +113,54 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, count);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    editorOf(form)->setText(before);
-    editorOf(form)->moveCursor(QTextCursor::End);
-    type(editorOf(form), typed);
-    QCOMPARE(counterOf(form)->text(), count);
-    QVERIFY(editorOf(form)->textLength() <= 255);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    editorOf(window)->setText(before);
+    editorOf(window)->moveCursor(QTextCursor::End);
+    type(editorOf(window), typed);
+    QCOMPARE(counterOf(window)->text(), count);
+    QVERIFY(editorOf(window)->textLength() <= 255);
 }
 
 void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
-    MainWindow form;
-    type(editorOf(form), QStringLiteral("abc"));
-    counterOf(form)->selectAll();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    type(editorOf(window), QStringLiteral("abc"));
+    counterOf(window)->selectAll();
     // A change that keeps the length: "b" typed over the selected "a".
-    editorOf(form)->setCaret(0);
-    editorOf(form)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
-    type(editorOf(form), QStringLiteral("b"));
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("bbc"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
-    QVERIFY2(counterOf(form)->hasSelectedText(), "setting the same text would drop the selection");
+    editorOf(window)->setCaret(0);
+    editorOf(window)->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    type(editorOf(window), QStringLiteral("b"));
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("bbc"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("3"));
+    QVERIFY2(counterOf(window)->hasSelectedText(),
+             "setting the same text would drop the selection");
 }
 
 void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("abc"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("abc"));
 
     // No way in gets more than 255 characters into the editor; with its limit lifted, 200 line
     // breaks are 400 characters for the counter.
-    editorOf(form)->setLimit(0);
-    editorOf(form)->setText(QString(200, u'\n'));
+    editorOf(window)->setLimit(0);
+    editorOf(window)->setText(QString(200, u'\n'));
     QCOMPARE(boxes.boxes,
              QStringList{applicationTitle() + QStringLiteral("|Fehler bei Bereichsprüfung.")});
     QCOMPARE(boxes.icons.value(0), QMessageBox::Critical);
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("3"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("3"));
 
     // The window still works afterwards.
-    editorOf(form)->selectAll();
-    QTest::keyClick(editorOf(form), Qt::Key_Delete);
-    type(editorOf(form), QStringLiteral("ok"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("2"));
+    editorOf(window)->selectAll();
+    QTest::keyClick(editorOf(window), Qt::Key_Delete);
+    type(editorOf(window), QStringLiteral("ok"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("2"));
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
@@ -172,14 +179,15 @@ void tst_MainWindow::errorBoxTitleIsProgramTitle()
 
 void tst_MainWindow::tabOrder()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    const QList<QWidget *> order = {editorOf(form),          counterOf(form),
-                                    buttonOf(form, "copy1"), buttonOf(form, "insert1"),
-                                    buttonOf(form, "cut1"),  buttonOf(form, "del1"),
-                                    buttonOf(form, "info1"), buttonOf(form, "help1"),
-                                    buttonOf(form, "save1"), buttonOf(form, "open1"),
-                                    buttonOf(form, "exit1"), editorOf(form)};
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    const QList<QWidget *> order = {editorOf(window),          counterOf(window),
+                                    buttonOf(window, "copy1"), buttonOf(window, "insert1"),
+                                    buttonOf(window, "cut1"),  buttonOf(window, "del1"),
+                                    buttonOf(window, "info1"), buttonOf(window, "help1"),
+                                    buttonOf(window, "save1"), buttonOf(window, "open1"),
+                                    buttonOf(window, "exit1"), editorOf(window)};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order[i]);
@@ -192,24 +200,26 @@ void tst_MainWindow::tabOrder()
 
 void tst_MainWindow::tabInEditorMovesFocus()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("a"));
-    QTest::keyClick(editorOf(form), Qt::Key_Tab);
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("a"));
-    QCOMPARE(QApplication::focusWidget(), counterOf(form));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("a"));
+    QTest::keyClick(editorOf(window), Qt::Key_Tab);
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("a"));
+    QCOMPARE(QApplication::focusWidget(), counterOf(window));
 }
 
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("Hallo"));
-    QTest::keyClick(editorOf(form), Qt::Key_Tab);
-    QCOMPARE(counterOf(form)->selectedText(), QStringLiteral("5"));
-    QTest::keyClicks(counterOf(form), QStringLiteral("99"));
-    QTest::keyClick(counterOf(form), Qt::Key_Backspace);
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("5"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("Hallo"));
+    QTest::keyClick(editorOf(window), Qt::Key_Tab);
+    QCOMPARE(counterOf(window)->selectedText(), QStringLiteral("5"));
+    QTest::keyClicks(counterOf(window), QStringLiteral("99"));
+    QTest::keyClick(counterOf(window), Qt::Key_Backspace);
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("5"));
 }
 
 void tst_MainWindow::layout_data()
@@ -226,23 +236,26 @@ void tst_MainWindow::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    MainWindow form;
-    QVERIFY(showActive(form));
-    auto *control = form.findChild<QWidget *>(name);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
-    QVERIFY2(named<QLabel>(form, "Label1")->geometry().right() < counterOf(form)->x(),
+    QVERIFY2(named<QLabel>(window, "Label1")->geometry().right() < counterOf(window)->x(),
              "the label runs into the counter");
 }
 
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    QCOMPARE(form.size(), QSize(474, 433 + form.menuBar()->height()));
-    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)), QPoint(0, form.menuBar()->height()));
-    QCOMPARE(form.minimumSize(), form.size());
-    QCOMPARE(form.maximumSize(), form.size());
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    QCOMPARE(window.size(), QSize(474, 433 + window.menuBar()->height()));
+    QCOMPARE(window.centralWidget()->mapTo(&window, QPoint(0, 0)),
+             QPoint(0, window.menuBar()->height()));
+    QCOMPARE(window.minimumSize(), window.size());
+    QCOMPARE(window.maximumSize(), window.size());
 }
 
 void tst_MainWindow::toolTips_data()
@@ -257,21 +270,23 @@ void tst_MainWindow::toolTips()
 {
     QFETCH(QString, name);
     QFETCH(QString, toolTip);
-    MainWindow form;
-    auto *control = form.findChild<QWidget *>(name);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), toolTip);
 }
 
 void tst_MainWindow::toolTipGoesAwayByItself()
 {
-    MainWindow form;
-    QVERIFY(showActive(form));
-    const QPoint middle = buttonOf(form, "cut1")->rect().center();
-    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(form, "cut1")->mapToGlobal(middle));
-    QApplication::sendEvent(buttonOf(form, "cut1"), &request);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    const QPoint middle = buttonOf(window, "cut1")->rect().center();
+    QHelpEvent request(QEvent::ToolTip, middle, buttonOf(window, "cut1")->mapToGlobal(middle));
+    QApplication::sendEvent(buttonOf(window, "cut1"), &request);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), buttonOf(form, "cut1")->toolTip());
+    QCOMPARE(QToolTip::text(), buttonOf(window, "cut1")->toolTip());
     // Qt's own tool-tips stay ten seconds; the program's go after two and a half.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
@@ -296,8 +311,9 @@ void tst_MainWindow::menuTexts()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    MainWindow form;
-    const auto menus = form.menuBar()->actions();
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    const auto menus = window.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
     QVERIFY2(found != menus.end(), qPrintable(menu));
@@ -321,21 +337,23 @@ void tst_MainWindow::exitCommandsCloseWindow()
 {
     QFETCH(bool, fromButton);
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    type(editorOf(form), QStringLiteral("ungespeichert"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    type(editorOf(window), QStringLiteral("ungespeichert"));
     if (fromButton)
-        QTest::mouseClick(buttonOf(form, "exit1"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(window, "exit1"), Qt::LeftButton);
     else
-        menuItemOf(form, "Beenden1")->trigger();
-    QVERIFY(!form.isVisible());
+        menuItemOf(window, "Beenden1")->trigger();
+    QVERIFY(!window.isVisible());
     QVERIFY2(boxes.boxes.isEmpty(), "closing asked a question");
 }
 
 void tst_MainWindow::buttonPicturesAreTransparent()
 {
-    MainWindow form;
-    for (PictureButton *button : form.findChildren<PictureButton *>()) {
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    for (PictureButton *button : window.findChildren<PictureButton *>()) {
         const QImage picture = button->picture().toImage();
         QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));
         QCOMPARE(qAlpha(picture.pixel(0, picture.height() - 1)), 0);

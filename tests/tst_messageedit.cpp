@@ -3,6 +3,7 @@
 // file cannot store and read back becomes one '?', and only what fits under 255 (a line break
 // counting two) stays, as one undo step; however much comes, only about what fits reaches the
 // document. tst_messagerule holds the rule's own cases.
+#include "clipboard/clipboard.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
 #include "message/codepage.h"
@@ -58,9 +59,9 @@ void drop(MessageEdit *editor, QMimeData *data)
     QApplication::sendEvent(target, &dropped);
 }
 
-void enter(MainWindow &form, Way way, const QString &text)
+void enter(MainWindow &window, Way way, const QString &text)
 {
-    MessageEdit *editor = editorOf(form);
+    MessageEdit *editor = editorOf(window);
     switch (way) {
     case Way::Key:
         sendKey(editor, text, Qt::NoModifier);
@@ -82,7 +83,7 @@ void enter(MainWindow &form, Way way, const QString &text)
     }
     case Way::PasteCommand:
         QGuiApplication::clipboard()->setText(text);
-        menuItemOf(form, "Einfgen1")->trigger();
+        menuItemOf(window, "Einfgen1")->trigger();
         break;
     case Way::PasteKey:
         QGuiApplication::clipboard()->setText(text);
@@ -108,17 +109,17 @@ void prepare(MessageEdit *editor, const QString &before, bool selectLast)
 
 // What the user sees is what a save stores, and the counter shows its size.
 // How what the window shows differs from what a save stores; empty when it does not.
-QString shownIsNotStored(const MainWindow &form)
+QString shownIsNotStored(const MainWindow &window)
 {
-    const QString text = editorOf(form)->text();
+    const QString text = editorOf(window)->text();
     const QByteArray saved = CodePage::fromUnicode(text);
     if (CodePage::toUnicode(saved) != text)
         return QStringLiteral("a save does not store the text shown: ") + text;
     if (saved.size() > 255)
         return QStringLiteral("%1 bytes would be saved").arg(saved.size());
-    if (counterOf(form)->text() != QString::number(saved.size()))
+    if (counterOf(window)->text() != QString::number(saved.size()))
         return QStringLiteral("the counter shows %1 for %2 saved bytes")
-            .arg(counterOf(form)->text())
+            .arg(counterOf(window)->text())
             .arg(saved.size());
     return {};
 }
@@ -251,28 +252,29 @@ void tst_MessageEdit::everyWayIn()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    prepare(editorOf(form), before, selectLast);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    prepare(editorOf(window), before, selectLast);
 
-    enter(form, Way(way), input);
+    enter(window, Way(way), input);
 
-    QCOMPARE(editorOf(form)->text(), expected);
-    QCOMPARE(shownIsNotStored(form), QString());
+    QCOMPARE(editorOf(window)->text(), expected);
+    QCOMPARE(shownIsNotStored(window), QString());
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 
     // The entry is one undo step, or none when nothing went in.
-    QTextDocument *document = editorOf(form)->document();
+    QTextDocument *document = editorOf(window)->document();
     if (expected == before) {
         QVERIFY2(!document->isUndoAvailable(), "a refused entry left an undo step");
         return;
     }
-    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editorOf(form)->text(), before);
+    QTest::keyClick(editorOf(window), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(window)->text(), before);
     QVERIFY2(!document->isUndoAvailable(), "the entry took more than one undo step");
-    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(editorOf(form)->text(), expected);
-    QCOMPARE(shownIsNotStored(form), QString());
+    QTest::keyClick(editorOf(window), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editorOf(window)->text(), expected);
+    QCOMPARE(shownIsNotStored(window), QString());
 }
 
 void tst_MessageEdit::inputMethodReplacingAt255_data()
@@ -291,15 +293,16 @@ void tst_MessageEdit::inputMethodReplacingAt255()
     QFETCH(QString, commit);
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    prepare(editorOf(form), QString(255, u'a'), false);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    prepare(editorOf(window), QString(255, u'a'), false);
     QInputMethodEvent replacing;
     replacing.setCommitString(commit, -1, 1);
-    QApplication::sendEvent(editorOf(form), &replacing);
-    QCOMPARE(editorOf(form)->text(), QString(253, u'a') + expectedEnd);
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
-    QCOMPARE(editorOf(form)->textCursor().position(), 255);
+    QApplication::sendEvent(editorOf(window), &replacing);
+    QCOMPARE(editorOf(window)->text(), QString(253, u'a') + expectedEnd);
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(window)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -315,13 +318,14 @@ void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
 {
     QFETCH(int, way);
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    prepare(editorOf(form), QString(254, u'a') + u'e', false);
-    enter(form, Way(way), QStringLiteral("\u0301"));
-    QCOMPARE(editorOf(form)->text(), QString(254, u'a') + u'é');
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
-    QCOMPARE(editorOf(form)->textCursor().position(), 255);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    prepare(editorOf(window), QString(254, u'a') + u'e', false);
+    enter(window, Way(way), QStringLiteral("\u0301"));
+    QCOMPARE(editorOf(window)->text(), QString(254, u'a') + u'é');
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("255"));
+    QCOMPARE(editorOf(window)->textCursor().position(), 255);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -336,47 +340,49 @@ void tst_MessageEdit::fileAddressesAreNoText()
 {
     QFETCH(bool, pasted);
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    prepare(editorOf(form), QStringLiteral("Text"), false);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    prepare(editorOf(window), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
     files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/nachricht.txt")),
                     QUrl::fromLocalFile(QStringLiteral("/tmp/b.sms"))});
     files->setText(QStringLiteral("file:///tmp/nachricht.txt\nfile:///tmp/b.sms"));
     if (pasted) {
         QGuiApplication::clipboard()->setMimeData(files);
-        menuItemOf(form, "Einfgen1")->trigger();
+        menuItemOf(window, "Einfgen1")->trigger();
     } else {
-        drop(editorOf(form), files);
+        drop(editorOf(window), files);
         delete files;
     }
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text"));
-    QVERIFY(!editorOf(form)->document()->isUndoAvailable());
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("Text"));
+    QVERIFY(!editorOf(window)->document()->isUndoAvailable());
 
     // A link from a browser is text: its address goes in.
     QMimeData link;
     link.setUrls({QUrl(QStringLiteral("https://example.org/"))});
     link.setText(QStringLiteral(" https://example.org/"));
-    drop(editorOf(form), &link);
-    QCOMPARE(editorOf(form)->text(), QStringLiteral("Text https://example.org/"));
+    drop(editorOf(window), &link);
+    QCOMPARE(editorOf(window)->text(), QStringLiteral("Text https://example.org/"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
 void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    prepare(editorOf(form), QString(250, u'a'), false);
-    type(editorOf(form), QStringLiteral("bcdef"));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("255"));
-    sendKey(editorOf(form), QStringLiteral("x"), Qt::MetaModifier);
-    sendKey(editorOf(form), QStringLiteral("ж"), Qt::NoModifier);
-    QTest::keyClick(editorOf(form), Qt::Key_Return);
-    QCOMPARE(editorOf(form)->text(), QString(250, u'a') + QStringLiteral("bcdef"));
-    QTest::keyClick(editorOf(form), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editorOf(form)->text(), QString(250, u'a'));
-    QCOMPARE(counterOf(form)->text(), QStringLiteral("250"));
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    prepare(editorOf(window), QString(250, u'a'), false);
+    type(editorOf(window), QStringLiteral("bcdef"));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("255"));
+    sendKey(editorOf(window), QStringLiteral("x"), Qt::MetaModifier);
+    sendKey(editorOf(window), QStringLiteral("ж"), Qt::NoModifier);
+    QTest::keyClick(editorOf(window), Qt::Key_Return);
+    QCOMPARE(editorOf(window)->text(), QString(250, u'a') + QStringLiteral("bcdef"));
+    QTest::keyClick(editorOf(window), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editorOf(window)->text(), QString(250, u'a'));
+    QCOMPARE(counterOf(window)->text(), QStringLiteral("250"));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(u'\n')));
 }
 
@@ -463,9 +469,10 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
         data->setData(format, input.toUtf8());
     };
     Dialogs boxes;
-    MainWindow form;
-    QVERIFY(showActive(form));
-    MessageEdit *editor = editorOf(form);
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
+    MessageEdit *editor = editorOf(window);
     int mostAdded = 0;
     connect(editor->document(), &QTextDocument::contentsChange, editor,
             [&mostAdded](int, int, int added) { mostAdded = std::max(mostAdded, added); });
@@ -478,7 +485,7 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
         offer(data);
         QGuiApplication::clipboard()->setMimeData(data);
         if (Way(way) == Way::PasteCommand)
-            menuItemOf(form, "Einfgen1")->trigger();
+            menuItemOf(window, "Einfgen1")->trigger();
         else
             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         reads = data->reads;
@@ -492,11 +499,11 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
         break;
     }
     default:
-        enter(form, Way(way), input);
+        enter(window, Way(way), input);
     }
 
     QCOMPARE(editor->text(), expected);
-    QCOMPARE(counterOf(form)->text(), QString::number(expected.size()));
+    QCOMPARE(counterOf(window)->text(), QString::number(expected.size()));
     QCOMPARE(editor->textCursor().position(), editor->document()->toRawText().size());
     QCOMPARE(reads, 1);
     // What fits and one character more, each with its marks, as a surrogate pair for the emoji;

@@ -640,3 +640,55 @@ def end_marked_processes(entry, timeout=5):
         except ProcessLookupError:
             pass
     return found
+
+
+def plant_program_folder(test):
+    """A folder of someone else's, as it may lie first on the PATH: `bin/vivuradu` and the two
+    keepers in `libexec/vivuradu/`, stand-ins that write how they were started and what they
+    read into the file `started` beside them. Returns the folder and that file."""
+    folder = tempfile.mkdtemp(prefix="vivuradu-planted-")
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    started = os.path.join(folder, "started")
+    for place in ("bin/vivuradu", "libexec/vivuradu/clipboard-keeper",
+                  "libexec/vivuradu/clipboard-keeper-wayland"):
+        path = os.path.join(folder, place)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as stand_in:
+            stand_in.write(f'#!/bin/sh\necho "$0 $*" >> {started}\ncat >> {started}\n')
+        os.chmod(path, 0o755)
+    return folder, started
+
+
+# A sanitizer build (the asan preset) cannot end normally where /proc is hidden: its end needs
+# /proc and exits with 1 without it.
+SANITIZED = os.environ.get("VIVURADU_E2E_SANITIZED") == "1"
+
+
+def without_proc(command, argv0):
+    """`command` run in a mount namespace of its own in which an empty tmpfs hides /proc, with
+    `argv0` as its argv[0]; a user who is not root gets a user namespace for it as well. A
+    sanitizer build then ends with 1 (SANITIZED)."""
+    namespace = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        namespace[1:1] = ["--user", "--map-root-user"]
+    return [*namespace, "bash", "-c",
+            'mount -t tmpfs -o size=4k tmpfs /proc && ! [ -e /proc/self ] && exec -a "$0" "$@"',
+            argv0, *command]
+
+
+def files_holding(text, *folders):
+    """The files below the folders whose contents hold the text."""
+    needle = text.encode()
+    found = []
+    for folder in folders:
+        for parent, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(parent, name)
+                try:
+                    with open(path, "rb") as contents:
+                        if needle in contents.read():
+                            found.append(path)
+                except OSError:
+                    continue
+    return found
+

@@ -21,8 +21,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, Desktop, DesktopTestCase, of_another_run, processes_of,
-                     shared_desktop, start_xfsettingsd, wait_ended, wait_until)
+from harness import (KEEPERS, PROGRAM, SANITIZED, Desktop, DesktopTestCase, files_holding,
+                     of_another_run, plant_program_folder, processes_of, shared_desktop,
+                     start_xfsettingsd, wait_ended, wait_until, without_proc)
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -700,6 +701,38 @@ class InstalledProgram(unittest.TestCase):
         another_program_copies(desktop, "von woanders")
         wait_until(lambda: not processes_of(keeper, f"DISPLAY={display}"),
                    what="the keeper to end")
+
+
+class WithoutProc(unittest.TestCase):
+    """Where /proc is hidden, the kernel names the program's file nowhere that the program can
+    check: it starts no keeper at all, not even the one of a folder that argv[0] and the PATH
+    point at, and its copied text lives as long as it runs, on no file or command line."""
+
+    def test_starts_no_keeper_from_the_folder_on_the_path(self):
+        desktop = shared_desktop()
+        planted, started = plant_program_folder(self)
+        display = desktop.env["DISPLAY"]
+        env = dict(desktop.env, PATH=os.path.join(planted, "bin") + os.pathsep
+                   + desktop.env.get("PATH", os.defpath))
+        program = subprocess.Popen(without_proc([PROGRAM], "vivuradu"), env=env,
+                                   cwd=desktop.home, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        window = desktop.wait_window("Kesta-SMS")
+        wait_until(lambda: desktop.active_window() == window,
+                   what=lambda: f"the main window active ({desktop.focus_report(window)})")
+        text = "ohne proc kopiert"
+        desktop.type(text)
+        desktop.key("alt+b", "k")
+        wait_until(lambda: read_clipboard(desktop.env) == text, what="the copied text")
+        self.assertEqual(processes_showing(text), [], "processes showing the text")
+        self.assertEqual(processes_of(KEEPER, f"DISPLAY={display}"), [], "keepers started")
+        desktop.key("alt+d", "e")
+        self.assertEqual(wait_ended(program), 1 if SANITIZED else 0)
+        wait_until(lambda: read_clipboard(desktop.env) is None,
+                   what="the clipboard to go with the program")
+        self.assertFalse(os.path.exists(started), "a planted program started")
+        self.assertEqual(files_holding(text, planted, desktop.home), [], "files with the text")
 
 
 class KeeperWhenTheDisplayEnds(unittest.TestCase):

@@ -18,13 +18,15 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes, of_another_run,
-                     processes_of, wait_ended, wait_until)
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, SANITIZED, end_marked_processes,
+                     files_holding, of_another_run, plant_program_folder, processes_of,
+                     wait_ended, wait_until, without_proc)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -561,7 +563,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         else:
             self.compositor.keys(*keys)
 
-    def start_program(self, env):
+    def start_program(self, env, command=(PROGRAM,)):
         # Qt's Wayland plug-in (Qt 6.4) leaves its protocol objects, and the clipboard data they
         # hold, to the end of the process: a sanitizer build checks memory errors here, and
         # leaks in the widget tests and on X11.
@@ -575,7 +577,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
             log = open(log_path, "wb")
             self.addCleanup(log.close)
             env["WAYLAND_DEBUG"] = "client"
-        program = subprocess.Popen([PROGRAM], env=env, cwd=self.compositor.home,
+        program = subprocess.Popen(list(command), env=env, cwd=self.compositor.home,
                                    stdout=subprocess.DEVNULL, stderr=log)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         wait_until(self.compositor.focused, what="the main window with the focus")
@@ -787,6 +789,18 @@ class OnSway(WaylandClipboardTestCase):
                 self.assertIn("text/plain;charset=utf-8", offered)
                 self.check_kept_until_another_program_copies(text, offered)
 
+    def test_native_text_outlives_an_end_by_signal(self):
+        """SIGTERM, SIGINT and SIGHUP end the program as B&eenden does, and by that signal, with
+        either plug-in."""
+        self.compositor.start_keyboard()
+        for platform, end in (("wayland", signal.SIGTERM), ("wayland-egl", signal.SIGINT),
+                              ("wayland-egl", signal.SIGHUP)):
+            with self.subTest(platform=platform, end=end.name):
+                program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM=platform))
+                text = f"Grüße vor {end.name}"
+                offered = self.copy_with_the_menu_and_end(program, text, end=end)
+                self.check_kept_until_another_program_copies(text, offered)
+
     def test_xwayland_text_outlives_the_program_for_wayland_and_x_programs(self):
         self.check_xwayland("Grüße über X")
 
@@ -823,6 +837,28 @@ class OnSway(WaylandClipboardTestCase):
         self.compositor.copy_elsewhere("von woanders")
         wait_until(lambda: not self.wayland_keepers() and not processes_of(
             X11_KEEPER, f"DISPLAY={x_display}"), what="the keepers to end")
+
+
+    def test_without_proc_no_keeper_starts_from_the_folder_on_the_path(self):
+        """/proc hidden, argv[0] a bare name that the PATH finds in a planted folder: no keeper
+        starts, and the copied text goes with the program, on no file or command line."""
+        self.compositor.start_keyboard()
+        planted, started = plant_program_folder(self)
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland",
+                   PATH=os.path.join(planted, "bin") + os.pathsep
+                   + self.compositor.env.get("PATH", os.defpath))
+        program = self.start_program(env, without_proc([PROGRAM], "vivuradu"))
+        text = "ohne proc kopiert"
+        self.copy_with_the_menu(text)
+        self.assertEqual(processes_showing(text), [], "processes that show the text")
+        self.assertEqual(self.wayland_keepers(), [], "keepers started")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(program), 1 if SANITIZED else 0)
+        wait_until(lambda: self.compositor.paste() != text.encode(),
+                   what="the clipboard to go with the program")
+        self.assertFalse(os.path.exists(started), "a planted program started")
+        self.assertEqual(files_holding(text, planted, self.compositor.home), [],
+                         "files that hold the text")
 
 
 class OnKWin(WaylandClipboardTestCase):
@@ -977,6 +1013,46 @@ class KeeperAlone(unittest.TestCase):
                                         f"{compositor.paste()!r})")
         compositor.copy_elsewhere("von woanders")
         self.assertEqual(keeper.wait(15), 0)
+
+    def test_tells_whether_another_program_copied_since_the_text_sent_last(self):
+        """Asked over its input, as the program asks after KWin refused its offer, the keeper
+        says whether another program's offer has been the selection since the text sent last:
+        not the program's own offers (wl-copy with the program's type stands in for them), and
+        anew from each text. Once another program copies after the program's offer, it ends,
+        and the ask meets the end of its input."""
+        compositor = Sway(self)
+        program_end, keeper_end = socket.socketpair()
+        self.addCleanup(program_end.close)
+        program_end.settimeout(15)
+        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
+                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
+        keeper_end.close()
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
+
+        def ask():
+            program_end.sendall(b"\xff\0")
+            return program_end.recv(1)
+
+        def own_offer():
+            offer = subprocess.Popen(["wl-copy", "--foreground", "--type", OWN_TYPE, "--",
+                                      "eigenes Angebot"], env=compositor.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: offer.poll() is None and offer.kill())
+            wait_until(lambda: compositor.types() == [OWN_TYPE], what="the program's offer")
+
+        program_end.sendall("erster".encode() + b"\0")
+        self.assertEqual(ask(), b"0", "nobody copied yet")
+        compositor.copy_elsewhere("vorher kopiert")
+        self.assertEqual(ask(), b"1", "another program copied after the text")
+        program_end.sendall("zweiter".encode() + b"\0")
+        self.assertEqual(ask(), b"0", "nobody copied since the second text")
+        own_offer()
+        self.assertEqual(ask(), b"0", "the program's own offer is none of another program's")
+        compositor.copy_elsewhere("von woanders")
+        self.assertEqual(keeper.wait(15), 0)
+        with self.assertRaises(BrokenPipeError, msg="an ask taken by a keeper that has ended"):
+            program_end.sendall(b"\xff\0")
 
     def test_ends_with_the_compositor(self):
         compositor = Sway(self)

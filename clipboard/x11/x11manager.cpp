@@ -1,3 +1,4 @@
+// The X11 keeper asking a clipboard manager to save the clipboard.
 #include "x11manager.h"
 
 void askManagerToSave(xcb_connection_t *connection, const Atoms &atoms, xcb_window_t window,

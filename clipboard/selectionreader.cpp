@@ -1,4 +1,4 @@
-#include "desktop/selectionreader.h"
+#include "clipboard/selectionreader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// The X11 keeper's display connection: its atoms and its questions to the server.
 #include "x11connection.h"
 
 #include <cstdint>

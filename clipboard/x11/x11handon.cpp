@@ -1,3 +1,4 @@
+// The X11 keeper handing its text on to the Wayland keeper under Xwayland.
 #include "x11handon.h"
 
 #include "detached.h"

@@ -1,9 +1,9 @@
+// Starting a clipboard keeper detached from its starter.
 #include "detached.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -127,15 +127,6 @@ void KeeperBeside::stop()
     // once the program ends.
     if (process > 0)
         ::waitpid(std::exchange(process, -1), nullptr, WNOHANG);
-}
-
-void waitUntilWatching(int channel, int timeout)
-{
-    pollfd said{channel, POLLIN, 0};
-    if (::poll(&said, 1, timeout) > 0) {
-        char word;
-        ::recv(channel, &word, 1, MSG_DONTWAIT);
-    }
 }
 
 bool sendText(int channel, std::string_view text)

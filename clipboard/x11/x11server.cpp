@@ -1,3 +1,4 @@
+// The X11 keeper answering the requests for the kept text.
 #include "x11server.h"
 
 #include "latin1.h"

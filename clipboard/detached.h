@@ -31,10 +31,6 @@ struct KeeperBeside {
 KeeperBeside startKeeperBeside(const std::string &program,
                                const std::vector<std::string> &arguments, std::string_view text);
 
-// Waits, for `timeout` milliseconds at most, until the keeper at the other end of `channel` says
-// that it watches the clipboard (protocol.h), or has ended.
-void waitUntilWatching(int channel, int timeout);
-
 // Sends `text` to the keeper at the other end of `channel` as protocol.h says; false where it has
 // ended.
 bool sendText(int channel, std::string_view text);

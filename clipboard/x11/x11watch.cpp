@@ -1,3 +1,4 @@
+// The X11 keeper's watch on the clipboard's owner through XFixes.
 #include "x11watch.h"
 
 #include "x11connection.h"

@@ -1,0 +1,32 @@
+// The clipboard's copy: the text set on the clipboard and handed to the keeper beside the program.
+#include "clipboard/clipboard.h"
+
+#include "clipboard/handover.h"
+#include "clipboard/platformname.h"
+#include "clipboard/waylandoffer.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+Clipboard::Clipboard()
+    : handover(std::make_unique<Handover>())
+{
+}
+
+Clipboard::~Clipboard() = default;
+
+void Clipboard::copy(QWidget &widget, QMimeData *data)
+{
+    QWindow *window = widget.window()->windowHandle();
+    if (window) {
+        for (WaylandOffer *earlier :
+             window->findChildren<WaylandOffer *>(Qt::FindDirectChildrenOnly))
+            delete earlier;
+    }
+    if (!window || !isWaylandPlatform(QGuiApplication::platformName())) {
+        handover->set(data);
+        return;
+    }
+    new WaylandOffer(window, data, *handover);
+}

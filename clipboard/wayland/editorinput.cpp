@@ -1,0 +1,72 @@
+// Reading the editor's texts and asks from the Wayland keeper's standard input.
+#include "editorinput.h"
+
+#include "protocol.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+bool EditorInput::read()
+{
+    while (open) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0)
+            return true;
+        char bytes[4096];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            end();
+            break;
+        }
+        for (const char byte : std::string_view(bytes, static_cast<std::size_t>(count))) {
+            if (byte != '\0') {
+                pending.push_back(byte);
+            } else if (pending == KeeperProtocol::AskOthers) {
+                pending.clear();
+                said.push_back(Said::Ask);
+            } else {
+                latest = std::exchange(pending, {});
+                said.push_back(Said::Text);
+            }
+        }
+        if (pending.size() > KeeperProtocol::MaxTextBytes)
+            return false;
+    }
+    return true;
+}
+
+bool EditorInput::readToEnd()
+{
+    while (open) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        if ((::poll(&ready, 1, -1) < 0 && errno != EINTR) || !read())
+            return false;
+    }
+    return true;
+}
+
+int EditorInput::descriptor() const
+{
+    return open ? STDIN_FILENO : -1;
+}
+
+std::vector<EditorInput::Said> EditorInput::takeSaid()
+{
+    return std::exchange(said, {});
+}
+
+void EditorInput::end()
+{
+    open = false;
+    if (!pending.empty())
+        latest = std::exchange(pending, {});
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
+    }
+}
