@@ -660,7 +660,7 @@ def plant_program_folder(test):
 
 
 # A sanitizer build (the asan preset) cannot end normally where /proc is hidden: its end needs
-# /proc and exits with 1 without it.
+# /proc and exits with 1 without it. On Wayland the program ends without that end (app/main.cpp).
 SANITIZED = os.environ.get("VIVURADU_E2E_SANITIZED") == "1"
 
 

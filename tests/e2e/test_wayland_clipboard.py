@@ -24,7 +24,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, SANITIZED, end_marked_processes,
+from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes,
                      files_holding, of_another_run, plant_program_folder, processes_of,
                      wait_ended, wait_until, without_proc)
 from wayland_paster import StalledPaster
@@ -853,7 +853,9 @@ class OnSway(WaylandClipboardTestCase):
         self.assertEqual(processes_showing(text), [], "processes that show the text")
         self.assertEqual(self.wayland_keepers(), [], "keepers started")
         self.menu_command("alt+d", "e", back=False)
-        self.assertEqual(wait_ended(program), 1 if SANITIZED else 0)
+        # On Wayland the program ends without the teardown, and so without the end of a sanitizer
+        # build that needs /proc: 0 in every build.
+        self.assertEqual(wait_ended(program), 0)
         wait_until(lambda: self.compositor.paste() != text.encode(),
                    what="the clipboard to go with the program")
         self.assertFalse(os.path.exists(started), "a planted program started")
