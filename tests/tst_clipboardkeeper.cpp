@@ -1,10 +1,10 @@
 // The keepers: which one each platform gets, the text sent last is the one kept, and sending to
 // a keeper that has ended fails.
 #include "clipboard/detached.h"
+#include "clipboard/editorinput.h"
 #include "clipboard/keeperprogram.h"
 #include "clipboard/platformname.h"
-#include "clipboard/wayland/editorinput.h"
-#include "clipboard/x11/textinput.h"
+#include "clipboard/protocol.h"
 
 #include <QTest>
 
@@ -17,9 +17,9 @@ Q_DECLARE_METATYPE(ClipboardKeeper)
 
 // Which keeper takes the clipboard over, by the name of Qt's platform plug-in: each plug-in that
 // speaks Wayland gets the Wayland keeper, as the clipboard is set the Wayland way for each of
-// them. And how the texts reach a keeper that waits beside the program: each text sent replaces
-// the one before, whatever it holds, up to the end of the input, and the Wayland keeper tells
-// the program's asks from its texts.
+// them. And how the texts reach a keeper that waits beside the program, through the one reader
+// both keepers use: each text sent replaces the one before, whatever it holds, up to the end of
+// the input, and the program's asks are told from its texts.
 class tst_ClipboardKeeper : public QObject {
     Q_OBJECT
 
@@ -67,44 +67,35 @@ void tst_ClipboardKeeper::textSentLastIsKept_data()
 {
     using namespace std::string_literals;
     using Texts = std::vector<std::string>;
-    QTest::addColumn<bool>("wayland");
     QTest::addColumn<Texts>("texts");
     // Written as they stand, ended by the end of the input, as the X11 keeper hands its text on.
     QTest::addColumn<std::string>("unended");
     QTest::addColumn<std::string>("kept");
-    // What the Wayland keeper's reader took in, in order: T a text, A an ask.
+    // What the reader took in, in order: T a text (texts in a row are one), A an ask.
     QTest::addColumn<QString>("said");
     const std::string longest(KeeperProtocol::MaxTextBytes, 'x');
     const std::string ask = KeeperProtocol::AskOthers;
-    for (const bool wayland : {false, true}) {
-        const char *keeper = wayland ? "Wayland" : "X11";
-        QTest::addRow("%s: one", keeper) << wayland << Texts{"Grüße €\nbis gleich"} << ""s
-                                         << "Grüße €\nbis gleich"s << QStringLiteral("T");
-        QTest::addRow("%s: the second replaces the first", keeper)
-            << wayland << Texts{"erst", "dann"} << ""s
-            << "dann"s << QStringLiteral("TT");
-        QTest::addRow("%s: an empty copy replaces too", keeper)
-            << wayland << Texts{"erst", ""} << ""s
-            << ""s << QStringLiteral("TT");
-        QTest::addRow("%s: a NUL would end a text early: it is left out", keeper)
-            << wayland << Texts{"a\0b"s} << ""s
-            << "ab"s << QStringLiteral("T");
-        QTest::addRow("%s: alone, to the end of the input", keeper)
-            << wayland << Texts{} << "über X"s
-            << "über X"s << QString();
-        QTest::addRow("%s: the longest", keeper)
-            << wayland << Texts{longest} << ""s << longest << QStringLiteral("T");
-    }
-    QTest::newRow("Wayland: asks between the texts are no texts")
-        << true << Texts{"erst", ask, "dann", ask} << ""s
-        << "dann"s << QStringLiteral("TATA");
-    QTest::newRow("Wayland: an ask before any text") << true << Texts{ask, "erst"} << ""s
-                                                     << "erst"s << QStringLiteral("AT");
+    QTest::newRow("one") << Texts{"Grüße €\nbis gleich"} << ""s
+                         << "Grüße €\nbis gleich"s << QStringLiteral("T");
+    QTest::newRow("the second replaces the first") << Texts{"erst", "dann"} << ""s
+                                                   << "dann"s << QStringLiteral("T");
+    QTest::newRow("an empty copy replaces too") << Texts{"erst", ""} << ""s
+                                                << ""s << QStringLiteral("T");
+    QTest::newRow("a NUL would end a text early: it is left out") << Texts{"a\0b"s} << ""s
+                                                                  << "ab"s << QStringLiteral("T");
+    QTest::newRow("alone, to the end of the input") << Texts{} << "über X"s
+                                                    << "über X"s << QString();
+    QTest::newRow("the longest") << Texts{longest} << ""s << longest << QStringLiteral("T");
+    QTest::newRow("asks between the texts are no texts") << Texts{"erst", ask, "dann", ask} << ""s
+                                                         << "dann"s << QStringLiteral("TATA");
+    QTest::newRow("an ask before any text") << Texts{ask, "erst"} << ""s
+                                            << "erst"s << QStringLiteral("AT");
+    QTest::newRow("two asks in a row are two") << Texts{"erst", ask, ask} << ""s
+                                               << "erst"s << QStringLiteral("TAA");
 }
 
 void tst_ClipboardKeeper::textSentLastIsKept()
 {
-    QFETCH(bool, wayland);
     QFETCH(std::vector<std::string>, texts);
     QFETCH(std::string, unended);
     QFETCH(std::string, kept);
@@ -119,22 +110,18 @@ void tst_ClipboardKeeper::textSentLastIsKept()
     QCOMPARE(::write(ends[1], unended.data(), unended.size()), ssize_t(unended.size()));
     ::close(ends[1]);
 
-    TextInput x11Input;
-    EditorInput waylandInput;
-    const bool read = wayland ? waylandInput.readToEnd() : x11Input.readToEnd();
+    EditorInput input;
+    const bool read = input.readToEnd();
     ::dup2(standardInput, STDIN_FILENO);
     ::close(standardInput);
     QVERIFY(read);
-    QCOMPARE(wayland ? waylandInput.descriptor() : x11Input.descriptor(), -1);
-    const std::optional<std::string> &text = wayland ? waylandInput.text() : x11Input.text();
-    QVERIFY(text);
-    QCOMPARE(*text, kept);
-    if (wayland) {
-        QString took;
-        for (const EditorInput::Said message : waylandInput.takeSaid())
-            took += message == EditorInput::Said::Text ? u'T' : u'A';
-        QCOMPARE(took, said);
-    }
+    QCOMPARE(input.descriptor(), -1);
+    QVERIFY(input.text());
+    QCOMPARE(*input.text(), kept);
+    QString took;
+    for (const EditorInput::Said message : input.takeSaid())
+        took += message == EditorInput::Said::Text ? u'T' : u'A';
+    QCOMPARE(took, said);
 }
 
 // The program goes on when its keeper has ended: no SIGPIPE, and it learns to start another.

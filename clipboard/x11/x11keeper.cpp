@@ -4,7 +4,7 @@
 // Its states and their transitions are here; the watch beside the editor (x11watch.h), the
 // serving of the text (x11server.h), the word with a clipboard manager (x11manager.h) and the
 // hand-on to the Wayland keeper under Xwayland (x11handon.h) each live in a file of their own.
-#include "textinput.h"
+#include "editorinput.h"
 #include "x11connection.h"
 #include "x11handon.h"
 #include "x11manager.h"
@@ -46,7 +46,7 @@ enum class State {
 class Keeper {
 public:
     Keeper(xcb_connection_t *connection, const Atoms &atoms, std::uint8_t watchEvent,
-           xcb_window_t program, TextInput &input)
+           xcb_window_t program, EditorInput &input)
         : connection(connection)
         , atoms(atoms)
         , watchEvent(watchEvent)
@@ -149,7 +149,7 @@ private:
     // The window through which the editor owns the clipboard, and the keeper's own.
     const xcb_window_t program;
     const xcb_window_t window = xcb_generate_id(connection);
-    TextInput &input;
+    EditorInput &input;
     // Since when the keeper owns the clipboard, once it does.
     xcb_timestamp_t since = XCB_CURRENT_TIME;
 };
@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     const auto program = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 10));
 
-    TextInput input;
+    EditorInput input;
     if (!input.read())
         return EXIT_FAILURE;
 

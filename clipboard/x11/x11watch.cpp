@@ -27,7 +27,7 @@ std::optional<std::uint8_t> watchClipboard(xcb_connection_t *connection, xcb_ato
 }
 
 Clipboard waitForOwnerToGo(xcb_connection_t *connection, std::uint8_t watchEvent,
-                           xcb_window_t owner, TextInput &input)
+                           xcb_window_t owner, EditorInput &input)
 {
     for (;;) {
         while (const auto event = reply(xcb_poll_for_event(connection))) {

@@ -3,7 +3,7 @@
 // that the keeper sleeps in `poll` until one comes, reading the editor's texts meanwhile.
 #pragma once
 
-#include "textinput.h"
+#include "editorinput.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,4 +24,4 @@ enum class Clipboard {
 // Waits until the clipboard's owner `owner` lets go of it, reading the texts that replace the one
 // kept from `input` as they come. An owner that sets the clipboard again keeps it.
 Clipboard waitForOwnerToGo(xcb_connection_t *connection, std::uint8_t watchEvent,
-                           xcb_window_t owner, TextInput &input);
+                           xcb_window_t owner, EditorInput &input);

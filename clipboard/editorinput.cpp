@@ -1,4 +1,4 @@
-// Reading the editor's texts and asks from the Wayland keeper's standard input.
+// Reading the editor's texts and asks from a keeper's standard input.
 #include "editorinput.h"
 
 #include "protocol.h"
@@ -30,7 +30,8 @@ bool EditorInput::read()
                 said.push_back(Said::Ask);
             } else {
                 latest = std::exchange(pending, {});
-                said.push_back(Said::Text);
+                if (said.empty() || said.back() != Said::Text)
+                    said.push_back(Said::Text);
             }
         }
         if (pending.size() > KeeperProtocol::MaxTextBytes)
@@ -61,6 +62,8 @@ std::vector<EditorInput::Said> EditorInput::takeSaid()
 
 void EditorInput::end()
 {
+    if (!open)
+        return;
     open = false;
     if (!pending.empty())
         latest = std::exchange(pending, {});

@@ -1,7 +1,7 @@
-// The editor's messages on the Wayland keeper's standard input (protocol.h), as they come: its
-// texts, each ending with a NUL byte and replacing the one before (the last may end with the
-// input instead), and its asks. Once the input has ended, /dev/null stands in its place and
-// nothing more is read.
+// The editor's messages on a keeper's standard input (protocol.h), as they come: its texts, each
+// ending with a NUL byte and replacing the one before (the last may end with the input instead),
+// and its asks, which only the Wayland keeper is sent. Both keepers read their input through it.
+// Once the input has ended, /dev/null stands in its place and nothing more is read.
 #pragma once
 
 #include <optional>
@@ -25,12 +25,13 @@ public:
     // The last whole text; none before the first.
     const std::optional<std::string> &text() const { return latest; }
 
-    // What came since the last call, in order.
+    // What came since the last call, in order; texts in a row are one, as only the last counts.
     std::vector<Said> takeSaid();
 
-private:
+    // Stops reading: what came so far stands.
     void end();
 
+private:
     bool open = true;
     std::string pending;
     std::optional<std::string> latest;
