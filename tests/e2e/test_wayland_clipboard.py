@@ -993,14 +993,19 @@ class KeeperAlone(unittest.TestCase):
         again, and ends once another program copies. wl-copy with the program's own type stands
         in for the program's offers; the test holds the keeper's input, as the program does."""
         compositor = Sway(self)
-        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env, bufsize=0,
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        program_end, keeper_end = socket.socketpair()
+        self.addCleanup(program_end.close)
+        program_end.settimeout(15)
+        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
+                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
+        keeper_end.close()
         self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
-        self.addCleanup(keeper.stdin.close)
+        # The first offer waits for the keeper's word that it watches, as the program's does.
+        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
         for text in ("erster", "zweiter"):
             with self.subTest(text=text):
                 try:
-                    keeper.stdin.write(text.encode() + b"\0")
+                    program_end.sendall(text.encode() + b"\0")
                 except BrokenPipeError:
                     self.fail("the keeper let go of its input while the program runs")
                 offer = subprocess.Popen(["wl-copy", "--foreground", "--type", OWN_TYPE, "--",
