@@ -1,7 +1,7 @@
 // The program's side of the hand-over: the keeper beside it, started, sent each text and asked.
 #include "clipboard/handover.h"
 
-#include "clipboard/protocol.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "clipboard/clipboardoffer.h"
-#include "clipboard/detached.h"
+#include "clipboard/keeperlink/detached.h"
 #include "clipboard/keeperprogram.h"
 
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 // The keepers: which one each platform gets, the text sent last is the one kept, and sending to
 // a keeper that has ended fails.
-#include "clipboard/detached.h"
-#include "clipboard/editorinput.h"
+#include "clipboard/keeperlink/detached.h"
+#include "clipboard/keeperlink/editorinput.h"
+#include "clipboard/keeperlink/protocol.h"
 #include "clipboard/keeperprogram.h"
 #include "clipboard/platformname.h"
-#include "clipboard/protocol.h"
 
 #include <QTest>
 

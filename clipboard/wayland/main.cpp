@@ -6,11 +6,11 @@
 // the pastes, answers the editor's asks, and takes the selection over when its state (state.h)
 // says so. Started without an argument (by the X11 keeper under Xwayland), it takes the
 // selection at once; where the compositor offers no data-control, it ends at once.
+#include "clipboard/keeperlink/editorinput.h"
+#include "clipboard/keeperlink/protocol.h"
 #include "data-control-client-protocol.h"
 #include "device.h"
-#include "editorinput.h"
 #include "keeper.h"
-#include "protocol.h"
 #include "registry.h"
 #include "source.h"
 

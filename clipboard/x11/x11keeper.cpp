@@ -4,7 +4,7 @@
 // Its states and their transitions are here; the watch beside the editor (x11watch.h), the
 // serving of the text (x11server.h), the word with a clipboard manager (x11manager.h) and the
 // hand-on to the Wayland keeper under Xwayland (x11handon.h) each live in a file of their own.
-#include "editorinput.h"
+#include "clipboard/keeperlink/editorinput.h"
 #include "x11connection.h"
 #include "x11handon.h"
 #include "x11manager.h"

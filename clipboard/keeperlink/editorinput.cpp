@@ -1,7 +1,7 @@
 // Reading the editor's texts and asks from a keeper's standard input.
-#include "editorinput.h"
+#include "clipboard/keeperlink/editorinput.h"
 
-#include "protocol.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <cerrno>
 #include <fcntl.h>
