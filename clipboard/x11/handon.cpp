@@ -1,5 +1,5 @@
 // The X11 keeper handing its text on to the Wayland keeper under Xwayland.
-#include "x11handon.h"
+#include "handon.h"
 
 #include "clipboard/keeperlink/detached.h"
 #include "clipboard/keeperlink/protocol.h"

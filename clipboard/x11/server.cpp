@@ -1,5 +1,5 @@
 // The X11 keeper answering the requests for the kept text.
-#include "x11server.h"
+#include "server.h"
 
 #include "clipboard/keeperlink/latin1.h"
 

@@ -1,15 +1,15 @@
 // clipboard-keeper WINDOW: keeps the editor's copied text on the X clipboard once the editor's
 // ownership of it has ended, however the editor ended (its own end, a signal, a crash, kill -9),
 // where nothing else keeps it (protocol.h tells how the editor starts it and sends it texts).
-// Its states and their transitions are here; the watch beside the editor (x11watch.h), the
-// serving of the text (x11server.h), the word with a clipboard manager (x11manager.h) and the
-// hand-on to the Wayland keeper under Xwayland (x11handon.h) each live in a file of their own.
+// Its states and their transitions are here; the watch beside the editor (watch.h), the
+// serving of the text (server.h), the word with a clipboard manager (manager.h) and the
+// hand-on to the Wayland keeper under Xwayland (handon.h) each live in a file of their own.
 #include "clipboard/keeperlink/editorinput.h"
-#include "x11connection.h"
-#include "x11handon.h"
-#include "x11manager.h"
-#include "x11server.h"
-#include "x11watch.h"
+#include "connection.h"
+#include "handon.h"
+#include "manager.h"
+#include "server.h"
+#include "watch.h"
 
 #include <cstdint>
 #include <cstdlib>
