@@ -30,7 +30,7 @@ constexpr int MaxTemporaryNames = 16;
 constexpr char TemporaryPrefix[] = ".vivuradu-";
 constexpr char TemporarySuffix[] = ".tmp";
 
-// Links the unnamed file beside the target under a name nobody uses, syncs the folder, and
+// Links the O_TMPFILE file beside the target under a name nobody uses, syncs the folder, and
 // renames it over the target: that name exists only from the link to the rename, and a failure
 // in between removes it again. A save killed there leaves it, a whole text; nothing removes it
 // but the user, as no other program's file may be taken for it. Only the rename is left unsynced.
@@ -170,13 +170,13 @@ private:
     SavePath savePath = SavePath::NewFile;
     // The existing file saved over, open and locked, or a new file written in place.
     int fd = -1;
-    // The unnamed new file of a new file or a replacement.
+    // The O_TMPFILE file of a new file or a replacement.
     int newFd = -1;
     // Where a new file or the replacement gets its name: the folder the file really lies in (an
     // O_PATH handle) and its entry there.
     int folder = -1;
     QByteArray entry;
-    // A new file made under its name where no unnamed file could be: removed if the save is
+    // A new file made under its name where no O_TMPFILE file could be: removed if the save is
     // dropped.
     bool removeIfDropped = false;
 };
@@ -242,7 +242,7 @@ int Save::prepareNewFile()
         closeFile(std::exchange(newFd, -1));
     else if (errno != EOPNOTSUPP)
         return errorNumberForPath(errno, name, FileTransfer::Write);
-    // The file system has no unnamed files, or one could not be given a name: the new file is
+    // The file system has no O_TMPFILE, or the file could not be given a name: the new file is
     // made under its name, never through a link, written in place, and removed again if the save
     // is dropped.
     savePath = SavePath::InPlace;
@@ -279,10 +279,10 @@ bool Save::locate()
     return ::fstat(fd, &opened) == 0 && findEntry(name, opened, folder, entry) == 0;
 }
 
-// Makes the unnamed replacement and gives it what the old file has. False where the folder takes
-// no new file, the file system has no unnamed files, the unnamed file could not be given a name
-// (no /proc, and a kernel that names it by its handle only for the privileged), or the old file's
-// group or attributes cannot be given to a new one: then the file is written in place.
+// Makes the replacement as an O_TMPFILE file and gives it what the old file has. False where the
+// folder takes no new file, the file system has no O_TMPFILE, the O_TMPFILE file could not be given
+// a name (no /proc, and a kernel that names it by its handle only for the privileged), or the old
+// file's group or attributes cannot be given to a new one: then the file is written in place.
 bool Save::prepareReplacement(const struct stat &status)
 {
     newFd = createUnnamed(folder, 0600);
@@ -309,7 +309,7 @@ int Save::commit(QByteArrayView text)
     return error;
 }
 
-// Writes and syncs the unnamed file and syncs the folder (a replacement's once it is linked
+// Writes and syncs the O_TMPFILE file and syncs the folder (a replacement's once it is linked
 // beside the target), so that a disk that fails any of it is found while the old text is whole;
 // only then gives the file the target's name, the point of no return. After it, only the sync
 // that makes the name durable is left: should that fail, the target holds the new text and the
@@ -381,7 +381,7 @@ int Save::writeInPlace(QByteArrayView text)
 // leaves the target as it was.
 void Save::release()
 {
-    // An unnamed file not yet named vanishes with its handle.
+    // An O_TMPFILE file not yet named vanishes with its handle.
     if (newFd != -1)
         closeFile(std::exchange(newFd, -1));
     // Removed while still locked, and only while the name still holds the file made.

@@ -70,14 +70,14 @@ bool sameFile(const struct stat &a, const struct stat &b);
 // a file system that syncs no folders answers EINVAL: 0 for both.
 int syncFolder(int folder);
 
-// A new file without a name in the folder, or -1 with errno set.
+// A new file without a name in the folder (O_TMPFILE), or -1 with errno set.
 int createUnnamed(int folder, mode_t permissions);
 
-// Whether an unnamed file can be given a name: through /proc, or by its handle where the kernel
+// Whether an O_TMPFILE file can be given a name: through /proc, or by its handle where the kernel
 // lets this process do that (Linux 6.10 on, or with CAP_DAC_READ_SEARCH).
 bool canLinkUnnamed(int fd, int folder);
 
-// Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
+// Gives an O_TMPFILE file a name in the folder; EEXIST when the name is taken, whatever it is (a
 // link included: linkat never follows the new name).
 int linkUnnamed(int fd, int folder, const QByteArray &entry);
 

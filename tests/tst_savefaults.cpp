@@ -127,8 +127,8 @@ qsizetype indexOf(const QList<Call> &calls, const QByteArray &start, const QByte
     return calls.size();
 }
 
-// The arguments of savechild that save text to path, on a file system without unnamed files
-// where asked.
+// The arguments of savechild that save text to path, on a file system without O_TMPFILE where
+// asked.
 QStringList saveArguments(const QString &path, const QByteArray &text, bool noUnnamedFiles)
 {
     QStringList arguments = {path, QString::fromLatin1(text)};
