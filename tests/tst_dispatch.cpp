@@ -61,6 +61,9 @@ struct Handlers : QObject {
     bool reachedAfterCall = false;
 };
 
+// One of the outer handlers: each calls into Qt, and the inner handler runs inside that call.
+using OuterHandler = void (Handlers::*)();
+
 // An object whose handling of an event fails, as a widget's event handler can.
 struct FailingReceiver : QObject {
     bool event(QEvent *event) override
@@ -73,13 +76,15 @@ struct FailingReceiver : QObject {
 
 } // namespace
 
+Q_DECLARE_METATYPE(OuterHandler)
+
 class tst_Dispatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void errorLeavingHandlerIsShownOnce();
+    void nestedErrorIsShownWhereItHappens_data();
     void nestedErrorIsShownWhereItHappens();
-    void errorInsideModalDialogIsShownWhileItRuns();
     void errorEscapingAnEventIsShownAndTheProgramGoesOn();
 };
 
@@ -95,40 +100,35 @@ void tst_Dispatch::errorLeavingHandlerIsShownOnce()
     QCOMPARE(boxes.texts.size(), 2);
 }
 
+void tst_Dispatch::nestedErrorIsShownWhereItHappens_data()
+{
+    QTest::addColumn<OuterHandler>("outer");
+    QTest::newRow("inner handler run by the outer's call into Qt") << &Handlers::outerCallsInner;
+    QTest::newRow("inner handler run while the outer's modal dialog runs")
+        << &Handlers::outerOpensDialog;
+}
+
 void tst_Dispatch::nestedErrorIsShownWhereItHappens()
 {
+    QFETCH(OuterHandler, outer);
     Boxes boxes;
     Signals source;
     Handlers handlers;
     handlers.signals_ = &source;
-    connect(&source, &Signals::outer, &handlers, handler(&handlers, &Handlers::outerCallsInner));
+    connect(&source, &Signals::outer, &handlers, handler(&handlers, outer));
     connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
     // The box is up before the inner signal's next receiver runs.
     QStringList shownAtOnce;
     connect(&source, &Signals::inner, &handlers, [&] { shownAtOnce = boxes.texts; });
+    // While the dialog is open the inner handler runs, as the About window's OK button's does.
+    boxes.other = [&] {
+        Q_EMIT source.inner();
+        return int(QDialog::Rejected);
+    };
     Q_EMIT source.outer();
     QCOMPARE(shownAtOnce, QStringList{QStringLiteral("innen.")});
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY2(handlers.reachedAfterCall, "the inner handler's error ended the outer handler");
-}
-
-void tst_Dispatch::errorInsideModalDialogIsShownWhileItRuns()
-{
-    Boxes boxes;
-    Signals source;
-    Handlers handlers;
-    connect(&source, &Signals::outer, &handlers, handler(&handlers, &Handlers::outerOpensDialog));
-    connect(&source, &Signals::inner, &handlers, handler(&handlers, &Handlers::failInner));
-    QStringList shownWhileOpen;
-    boxes.other = [&] {
-        Q_EMIT source.inner();
-        shownWhileOpen = boxes.texts;
-        return int(QDialog::Rejected);
-    };
-    Q_EMIT source.outer();
-    QCOMPARE(shownWhileOpen, QStringList{QStringLiteral("innen.")});
-    QVERIFY2(handlers.reachedAfterCall, "the dialog's error ended the handler that opened it");
-    QCOMPARE(boxes.texts.size(), 1);
 }
 
 void tst_Dispatch::errorEscapingAnEventIsShownAndTheProgramGoesOn()

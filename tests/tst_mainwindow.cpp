@@ -37,6 +37,7 @@ private Q_SLOTS:
     void counterIsReadOnlyAndSelectedOnTab();
     void layout_data();
     void layout();
+    void counterLabelEndsBeforeTheCounter();
     void windowIsClientAreaUnderMenuAndCannotBeResized();
     void toolTips_data();
     void toolTips();
@@ -242,6 +243,13 @@ void tst_MainWindow::layout()
     auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
+}
+
+void tst_MainWindow::counterLabelEndsBeforeTheCounter()
+{
+    Clipboard clipboard;
+    MainWindow window(clipboard);
+    QVERIFY(showActive(window));
     QVERIFY2(named<QLabel>(window, "Label1")->geometry().right() < counterOf(window)->x(),
              "the label runs into the counter");
 }
