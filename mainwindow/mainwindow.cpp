@@ -239,6 +239,7 @@ void MainWindow::createDialogs()
 void MainWindow::connectHandlers()
 {
     connect(editor, &MessageEdit::changed, this, handler(this, &MainWindow::refreshCounter));
+    connect(editor, &MessageEdit::copyRequested, this, handler(this, &MainWindow::copySelection));
 
     // Each command is one action: its menu item shows it, its button triggers it, and its
     // handler runs when it is triggered.
@@ -306,6 +307,12 @@ void MainWindow::cut()
         clipboard.copy(*editor, selection);
     editor->clearAll();
     editor->setFocus();
+}
+
+void MainWindow::copySelection()
+{
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
 }
 
 void MainWindow::paste()

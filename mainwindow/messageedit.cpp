@@ -171,6 +171,12 @@ qsizetype MessageEdit::room() const
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
+    const bool cut = event->matches(QKeySequence::Cut);
+    if (cut || event->matches(QKeySequence::Copy)) {
+        copySelection(cut);
+        event->accept();
+        return;
+    }
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
     const QString typed = event->text();
     const qsizetype fits = room();
@@ -185,6 +191,18 @@ void MessageEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     typeKey(event, fits);
+}
+
+void MessageEdit::copySelection(bool cut)
+{
+    if (!textCursor().hasSelection())
+        return;
+    Q_EMIT copyRequested();
+    if (!cut)
+        return;
+    QTextCursor caret = textCursor();
+    caret.removeSelectedText();
+    setTextCursor(caret);
 }
 
 void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)

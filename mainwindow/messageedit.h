@@ -19,6 +19,11 @@
 // after it, and pastes go in in the order asked. The caret stays where the user has left it.
 // Setting or emptying the whole text forgets the pastes that have not arrived yet.
 //
+// The copy and cut keys (whatever QKeySequence::Copy and ::Cut are on the platform) copy the
+// selection, but not onto the clipboard themselves: they ask with `copyRequested`, so that every
+// copy goes through the program's clipboard as the menu's do (clipboard/clipboard.h). With
+// nothing selected they do nothing; a cut then takes the selection out, as one undo step.
+//
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
@@ -70,6 +75,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Asks for selectionForClipboard() on the clipboard, while the selection is still there: a cut
+    // takes it out once the signal returns.
+    void copyRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -87,6 +95,9 @@ private:
 
     // Takes back the undo step of a change that the rule took out entirely.
     void dropEmptyStep();
+
+    // The copy or cut key: the selection copied through copyRequested, and with `cut` taken out.
+    void copySelection(bool cut);
 
     // Hands a key on to QTextEdit; `fits` is room() before it.
     void typeKey(QKeyEvent *event, qsizetype fits);
