@@ -68,8 +68,9 @@ private Q_SLOTS:
     void copy();
     void paste();
     void cut();
-    // What the editor's copy and cut keys copy: the selection alone.
+    // The editor's copy and cut keys, which take the selection alone.
     void copySelection();
+    void cutSelection();
     void deleteAll();
     void showHelp();
     void showAbout();

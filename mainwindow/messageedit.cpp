@@ -117,6 +117,13 @@ void MessageEdit::pasteFromClipboard()
     paste();
 }
 
+void MessageEdit::removeSelection()
+{
+    QTextCursor caret = textCursor();
+    caret.removeSelectedText();
+    setTextCursor(caret);
+}
+
 void MessageEdit::admitChange()
 {
     if (admitting)
@@ -173,8 +180,13 @@ void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool cut = event->matches(QKeySequence::Cut);
     if (cut || event->matches(QKeySequence::Copy)) {
-        copySelection(cut);
         event->accept();
+        if (!textCursor().hasSelection())
+            return;
+        if (cut)
+            Q_EMIT cutRequested();
+        else
+            Q_EMIT copyRequested();
         return;
     }
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
@@ -191,18 +203,6 @@ void MessageEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     typeKey(event, fits);
-}
-
-void MessageEdit::copySelection(bool cut)
-{
-    if (!textCursor().hasSelection())
-        return;
-    Q_EMIT copyRequested();
-    if (!cut)
-        return;
-    QTextCursor caret = textCursor();
-    caret.removeSelectedText();
-    setTextCursor(caret);
 }
 
 void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)

@@ -19,10 +19,10 @@
 // after it, and pastes go in in the order asked. The caret stays where the user has left it.
 // Setting or emptying the whole text forgets the pastes that have not arrived yet.
 //
-// The copy and cut keys (whatever QKeySequence::Copy and ::Cut are on the platform) copy the
-// selection, but not onto the clipboard themselves: they ask with `copyRequested`, so that every
-// copy goes through the program's clipboard as the menu's do (clipboard/clipboard.h). With
-// nothing selected they do nothing; a cut then takes the selection out, as one undo step.
+// The copy and cut keys (whatever QKeySequence::Copy and ::Cut are on the platform) put nothing on
+// the clipboard themselves: pressed with text selected, they ask with `copyRequested` and
+// `cutRequested`, so that every copy goes through the program's clipboard as the menu's do
+// (clipboard/clipboard.h); with nothing selected they do nothing.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
@@ -72,12 +72,13 @@ public:
     QMimeData *selectionForClipboard() const;
     // Pastes plain text at the caret within the limit.
     void pasteFromClipboard();
+    // Takes the selected text out, as one undo step.
+    void removeSelection();
 
 Q_SIGNALS:
     void changed();
-    // Asks for selectionForClipboard() on the clipboard, while the selection is still there: a cut
-    // takes it out once the signal returns.
     void copyRequested();
+    void cutRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -95,9 +96,6 @@ private:
 
     // Takes back the undo step of a change that the rule took out entirely.
     void dropEmptyStep();
-
-    // The copy or cut key: the selection copied through copyRequested, and with `cut` taken out.
-    void copySelection(bool cut);
 
     // Hands a key on to QTextEdit; `fits` is room() before it.
     void typeKey(QKeyEvent *event, qsizetype fits);
