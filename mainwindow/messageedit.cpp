@@ -117,6 +117,13 @@ void MessageEdit::pasteFromClipboard()
     paste();
 }
 
+void MessageEdit::removeSelection()
+{
+    QTextCursor caret = textCursor();
+    caret.removeSelectedText();
+    setTextCursor(caret);
+}
+
 void MessageEdit::admitChange()
 {
     if (admitting)
@@ -171,6 +178,17 @@ qsizetype MessageEdit::room() const
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
+    const bool cut = event->matches(QKeySequence::Cut);
+    if (cut || event->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (!textCursor().hasSelection())
+            return;
+        if (cut)
+            Q_EMIT cutRequested();
+        else
+            Q_EMIT copyRequested();
+        return;
+    }
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
     const QString typed = event->text();
     const qsizetype fits = room();

@@ -19,6 +19,11 @@
 // after it, and pastes go in in the order asked. The caret stays where the user has left it.
 // Setting or emptying the whole text forgets the pastes that have not arrived yet.
 //
+// The copy and cut keys (whatever QKeySequence::Copy and ::Cut are on the platform) put nothing on
+// the clipboard themselves: pressed with text selected, they ask with `copyRequested` and
+// `cutRequested`, so that every copy goes through the program's clipboard as the menu's do
+// (clipboard/clipboard.h); with nothing selected they do nothing.
+//
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
@@ -67,9 +72,13 @@ public:
     QMimeData *selectionForClipboard() const;
     // Pastes plain text at the caret within the limit.
     void pasteFromClipboard();
+    // Takes the selected text out, as one undo step.
+    void removeSelection();
 
 Q_SIGNALS:
     void changed();
+    void copyRequested();
+    void cutRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
