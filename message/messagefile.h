@@ -16,24 +16,29 @@
 // after which only making that step durable is left; a failure there is reported, and the file
 // holds the new text. One of three paths is taken:
 // - a new file is written unnamed, synced, and the folder synced, then linked under its name (the
-//   point of no return) and the folder synced again; where the name is a link to a missing file,
-//   the kernel makes the file it leads to, which is then replaced, and stays, empty, should that
-//   fail; where the file system has no unnamed files, or the kernel will not name one (no /proc,
-//   and a kernel that names it by its handle only for the privileged), it is made under its name,
-//   written, synced and its folder synced, and removed again if any of that fails;
-// - an existing file is replaced by an unnamed file given its group, permissions and extended
-//   attributes, synced, linked beside it under a temporary name, the folder synced, renamed over
-//   it (the point of no return) and the folder synced again;
-// - where that would change the file (more hard links, another owner, a group or an attribute
-//   that cannot be given, a folder that takes no new file, a file system without unnamed files
-//   or an unnamed file the kernel will not name), the new bytes are written over the old ones and
-//   the file is cut to their length, then synced. Only the old bytes that the new ones cover, and
-//   the rest of the first 64 KiB, are kept in memory, whatever the file's size, and written back
-//   should anything fail while they hold the old file whole. A longer file is synced before its
-//   cut, the point of no return. The one moment at which the file holds neither text whole, the
-//   new one followed by the rest of the old, lies between that write and that cut, which follows
-//   in the very next call or, for a longer file, after that sync. A file that may be written but
-//   not read cannot go this way and is refused with 5.
+//   point of no return) and the folder synced again (a folder one may write but not read cannot be
+//   opened for its sync: there its whole file system is synced instead, with syncfs); where the
+//   name is a link to a missing file, the kernel makes the file it leads to, which is then
+//   replaced, and stays, empty, should that fail; where the file system has no unnamed files, or
+//   the kernel will not name one (no /proc, and a kernel that names it by its handle only for the
+//   privileged), it is made under its name, written, synced and its folder synced, and removed
+//   again if any of that fails;
+// - an existing file is replaced by an unnamed file given its group, permissions and the extended
+//   attributes the saving process can list (not trusted.*, which only a privileged one lists),
+//   synced, linked beside it under a temporary name, the folder synced, renamed over it (the point
+//   of no return) and the folder synced again;
+// - where that would change the file (more hard links, another owner, a group or an attribute that
+//   cannot be given, a folder that takes no new file, a file system without unnamed files or an
+//   unnamed file the kernel will not name) or need a sync of the whole file system (a folder one
+//   may write but not read), the new bytes are written over the old ones and the file is cut to
+//   their length, then synced. Only the old bytes that the new ones cover, and the rest of the
+//   first 64 KiB, are kept in memory, whatever the file's size, and written back should anything
+//   fail while they hold the old file whole. A longer file is synced before its cut, the point of
+//   no return. The one moment at which the file holds neither text whole, the new one followed by
+//   the rest of the old, lies between that write and that cut, which follows in the very next call
+//   or, for a longer file, after that sync. A file that may be written but not read cannot go this
+//   way: it is replaced wherever that can be done, also in a folder one may not read, and refused
+//   with 5 elsewhere.
 #pragma once
 
 #include <QByteArray>
