@@ -2,8 +2,9 @@
 // calls in turn, or which is killed at random moments (forked) or at each of its calls: the old
 // file stays whole or the new one is whole, as docs/design.md says for each path and each moment,
 // and no other file is left behind but a named replacement of a save killed before its rename.
-// The traced saves run in a folder of the test's own, and also as nobody in a drop box, a folder
-// that nobody may write but not read, where every name the save makes is synced all the same.
+// The traced saves run in a folder of the test's own, and also as the user nobody in a drop box, a
+// folder that this user may write but not read, where every name the save makes is synced all the
+// same.
 #include "filetesting.h"
 #include "message/messagefile.h"
 
