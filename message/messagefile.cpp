@@ -46,7 +46,7 @@ int replaceWith(int fd, int folder, const QByteArray &entry)
     }
     if (error != 0)
         return error;
-    error = syncFolder(folder);
+    error = syncFolder(folder, fd);
     if (error == 0 && ::renameat(folder, temporary.constData(), folder, entry.constData()) == -1)
         error = errno;
     if (error != 0)
@@ -161,7 +161,7 @@ private:
     int prepareNewFile();
     int prepareExisting(bool readable);
     bool locate();
-    bool prepareReplacement(const struct stat &status);
+    bool prepareReplacement(const struct stat &status, bool readable);
     int writeUnnamed(QByteArrayView text);
     int writeInPlace(QByteArrayView text);
     void release();
@@ -265,8 +265,8 @@ int Save::prepareExisting(bool readable)
         return error;
     // A renamed new file would be a separate file for the other names, and it would be ours.
     const bool replaceable = status.st_nlink == 1 && status.st_uid == ::geteuid();
-    savePath = replaceable && locate() && prepareReplacement(status) ? SavePath::Replace
-                                                                     : SavePath::InPlace;
+    savePath = replaceable && locate() && prepareReplacement(status, readable) ? SavePath::Replace
+                                                                               : SavePath::InPlace;
     return savePath == SavePath::InPlace && !readable ? FileError::AccessDenied : 0;
 }
 
@@ -282,9 +282,14 @@ bool Save::locate()
 // Makes the replacement as an O_TMPFILE file and gives it what the old file has. False where the
 // folder takes no new file, the file system has no O_TMPFILE, the O_TMPFILE file could not be given
 // a name (no /proc, and a kernel that names it by its handle only for the privileged), or the old
-// file's group or attributes cannot be given to a new one: then the file is written in place.
-bool Save::prepareReplacement(const struct stat &status)
+// file's group or attributes cannot be given to a new one: then the file is written in place. So is
+// a file that can be read in a folder that cannot (a drop box): written in place, it needs no sync
+// of the folder, which there could be had only by syncing the whole file system. One that cannot be
+// read either is replaced, and the file system synced instead.
+bool Save::prepareReplacement(const struct stat &status, bool readable)
 {
+    if (readable && !canSyncFolder(folder))
+        return false;
     newFd = createUnnamed(folder, 0600);
     if (newFd == -1)
         return false;
@@ -303,7 +308,7 @@ int Save::commit(QByteArrayView text)
     int error = savePath == SavePath::InPlace ? writeInPlace(text) : writeUnnamed(text);
     // A new file made under its name: its name is synced last, and it is removed if that fails.
     if (error == 0 && removeIfDropped)
-        error = syncFolder(folder);
+        error = syncFolder(folder, fd);
     if (error == 0)
         removeIfDropped = false;
     return error;
@@ -321,14 +326,14 @@ int Save::writeUnnamed(QByteArrayView text)
     if (const int error = syncFile(newFd); error != 0)
         return error;
     if (savePath == SavePath::NewFile) {
-        if (const int error = syncFolder(folder); error != 0)
+        if (const int error = syncFolder(folder, newFd); error != 0)
             return error;
         if (const int error = linkUnnamed(newFd, folder, entry); error != 0)
             return error;
     } else if (const int error = replaceWith(newFd, folder, entry); error != 0) {
         return error;
     }
-    return syncFolder(folder);
+    return syncFolder(folder, newFd);
 }
 
 // Writes the bytes over the old ones and cuts the file to their length, then syncs. Of the old

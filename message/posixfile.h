@@ -66,9 +66,14 @@ int findEntry(const QByteArray &path, const struct stat &file, int &folder, QByt
 // Whether two status records describe the same file (device and inode).
 bool sameFile(const struct stat &a, const struct stat &b);
 
-// Makes the names in the folder durable. A folder we may not read (EACCES) cannot be synced, and
-// a file system that syncs no folders answers EINVAL: 0 for both.
-int syncFolder(int folder);
+// Makes the names in the folder durable; `file` is a file open in it. A file system that syncs no
+// folders answers EINVAL: 0. A folder one may write but not read (a drop box, mode 0733) cannot be
+// opened to be synced: the whole file system that holds `file` is synced instead (syncfs), which
+// makes the folder's names durable along with everything else written to it.
+int syncFolder(int folder, int file);
+
+// Whether the folder can be synced by itself, which needs the right to read it.
+bool canSyncFolder(int folder);
 
 // A new file without a name in the folder (O_TMPFILE), or -1 with errno set.
 int createUnnamed(int folder, mode_t permissions);

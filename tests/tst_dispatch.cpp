@@ -2,7 +2,7 @@
 // box once, an exception from a handler nested in another handler's Qt call is shown where it
 // happens and the outer handler goes on, a modal dialog reports its own errors while it runs, and
 // an exception that escapes an event is caught by the application object before it unwinds through
-// Qt.
+// Qt; an open box never keeps the program running.
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "handlers/modal.h"
@@ -11,7 +11,10 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void nestedErrorIsShownWhereItHappens_data();
     void nestedErrorIsShownWhereItHappens();
     void errorEscapingAnEventIsShownAndTheProgramGoesOn();
+    void openBoxEndsWithTheMainWindow_data();
+    void openBoxEndsWithTheMainWindow();
 };
 
 void tst_Dispatch::errorLeavingHandlerIsShownOnce()
@@ -143,6 +148,35 @@ void tst_Dispatch::errorEscapingAnEventIsShownAndTheProgramGoesOn()
     // The next failure is shown in a box of its own, not kept for a handler that has ended.
     QCoreApplication::sendEvent(&receiver, &failing);
     QCOMPARE(boxes.texts.size(), 2);
+}
+
+void tst_Dispatch::openBoxEndsWithTheMainWindow_data()
+{
+    QTest::addColumn<std::function<void()>>("show");
+    QTest::newRow("the box \"Fehler\" of a command") << std::function<void()>(
+        [] { showErrorMessage(QStringLiteral("Konnte Datei nicht anlegen. I/O-Fehler: 5!")); });
+    QTest::newRow("the error box") << std::function<void()>([] {
+        showErrorBox(std::make_exception_ptr(ProgramError(QStringLiteral("E/A-Fehler 29"))));
+    });
+}
+
+// The error boxes have no parent, so that they stand centred on the screen; yet neither is a
+// window that keeps the program running: when the main window closes while one is open, as a
+// signal or the session's end closes it, the program ends with the box still open.
+void tst_Dispatch::openBoxEndsWithTheMainWindow()
+{
+    QFETCH(std::function<void()>, show);
+    bool parentless = false;
+    bool keepsTheProgram = true;
+    Modal::setRunner([&](QDialog &box) {
+        parentless = box.parentWidget() == nullptr;
+        keepsTheProgram = box.testAttribute(Qt::WA_QuitOnClose);
+        return int(QMessageBox::Ok);
+    });
+    const auto restore = qScopeGuard([] { Modal::setRunner({}); });
+    show();
+    QVERIFY(parentless);
+    QVERIFY2(!keepsTheProgram, "an open box keeps the program running after its main window");
 }
 
 KESTA_TEST_MAIN(tst_Dispatch)

@@ -885,11 +885,16 @@ void tst_MessageFile::otherUser_data()
         << nobody << 0755 << nobody << nobody << 0200 << true << 0 << true;
     QTest::newRow("writing an own file that one may not read, in a folder closed for writing")
         << nobody << 0555 << nobody << nobody << 0200 << true << 5 << false;
+    QTest::newRow("writing an own file in a folder one may write but not read")
+        << root << 0733 << nobody << nobody << 0644 << true << 0 << false;
+    QTest::newRow("writing an own file that one may not read, in a folder one may not read")
+        << root << 0733 << nobody << nobody << 0200 << true << 0 << true;
 }
 
 // Runs as an unprivileged user; a refusal changes nothing. A success writes in place, as the
-// folder takes no new file or a new file could not be given the old one's group; a file that may
-// not be read is replaced instead, as writing it in place needs its old bytes.
+// folder takes no new file, a new file could not be given the old one's group, or the folder,
+// which one may not read, cannot be synced by itself; a file that may not be read is replaced
+// instead, as writing it in place needs its old bytes.
 void tst_MessageFile::otherUser()
 {
     QFETCH(int, folderOwner);
