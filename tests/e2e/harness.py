@@ -51,6 +51,8 @@ WINDOW_MANAGERS = {
     "kwin": ["kwin_x11", "--replace"],
     # A tiling window manager; the program's windows of fixed size float.
     "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3-config")],
+    "i3-pixel-border": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                 "i3-pixel-border-config")],
 }
 
 
@@ -269,7 +271,7 @@ class Desktop:
         """(left, right, top, bottom) widths of the frame the window manager adds. i3 sets
         _NET_FRAME_EXTENTS only when asked, and then its guess: its frame is the window it put
         the window into."""
-        if self.window_manager == "i3":
+        if self.window_manager.startswith("i3"):
             parent = self.run("xwininfo", "-children", "-id", window).stdout
             frame = parent.split("Parent window id:")[1].split()[0]
             left, top, width, height = self.client_geometry(window)

@@ -23,7 +23,7 @@ ABOUT_CLIENT_SIZE = (348, 237)
 MAIN_CLIENT_WIDTH = 474
 # The main window's client area is its designed 433 pixels plus the menu bar.
 MAIN_CLIENT_HEIGHTS = range(433 + 10, 433 + 40)
-TILING_WINDOW_MANAGERS = {"i3"}
+TILING_WINDOW_MANAGERS = {"i3", "i3-pixel-border"}
 
 
 def selected_window_managers():
