@@ -92,12 +92,19 @@ bool toldInExtents(xcb_connection_t *connection, xcb_window_t root, const Atoms 
 std::optional<QMargins> measureFrame(xcb_connection_t *connection, xcb_window_t window,
                                      xcb_window_t frame, qreal pixelRatio)
 {
+    // The frame is the window manager's: it may be gone by now (a window hidden leaves it), and
+    // the error that says so is dropped here rather than logged as the program's.
+    const auto geometry = [connection](xcb_get_geometry_cookie_t cookie) {
+        xcb_generic_error_t *error = nullptr;
+        ReplyPtr<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(connection, cookie, &error),
+                                                 &std::free);
+        std::free(error);
+        return reply;
+    };
     const xcb_get_geometry_cookie_t windowCookie = xcb_get_geometry(connection, window);
     const xcb_get_geometry_cookie_t frameCookie = xcb_get_geometry(connection, frame);
-    const ReplyPtr<xcb_get_geometry_reply_t> inside(
-        xcb_get_geometry_reply(connection, windowCookie, nullptr), &std::free);
-    const ReplyPtr<xcb_get_geometry_reply_t> outside(
-        xcb_get_geometry_reply(connection, frameCookie, nullptr), &std::free);
+    const ReplyPtr<xcb_get_geometry_reply_t> inside = geometry(windowCookie);
+    const ReplyPtr<xcb_get_geometry_reply_t> outside = geometry(frameCookie);
     if (!inside || !outside)
         return std::nullopt;
     // The window's position is that of its border's outer corner inside the frame.
@@ -197,9 +204,12 @@ bool FrameWatch::nativeEventFilter(const QByteArray &eventType, void *message, q
         if (reparent->parent == root || toldInExtents(connection, root, atoms(connection)))
             break;
         frameId = reparent->parent;
-        // From now on the frame's moves and resizes come here too.
+        // From now on the frame's moves and resizes come here too; an error, where the frame is
+        // gone already, is dropped.
         const quint32 structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, frameId, XCB_CW_EVENT_MASK, &structure);
+        const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(
+            connection, frameId, XCB_CW_EVENT_MASK, &structure);
+        xcb_discard_reply(connection, selected.sequence);
         xcb_flush(connection);
         tellMeasuredFrame();
         break;
