@@ -218,7 +218,7 @@ inline const QList<TextControl> &aboutWindowTexts()
 [[nodiscard]] inline bool showActive(QWidget &window)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
 
