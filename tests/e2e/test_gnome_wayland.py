@@ -17,11 +17,10 @@ import shutil
 import subprocess
 import unittest
 
-from harness import TIMEOUT, Desktop, Program, wait_until
+from harness import TIMEOUT, Desktop, Program, compositor_prefix, wait_until
 
 SCREEN = (1024, 768)
 DESIGNED_CLIENT_SIZE = (474, 433)
-NOBODY = 65534
 # The design's window font: 11 pixels, in which no caption is more than 11 pixels high.
 WINDOW_FONT_PIXELS = 11
 # The exit button's box in the client area below the menu bar, and the size of the red part of
@@ -69,22 +68,19 @@ class GnomeOnWayland(Desktop):
                          "echo $DISPLAY > display\n"
                          "exec sleep infinity\n")
         os.chmod(started, 0o755)
-        prefix = []
-        if os.geteuid() == 0:
-            for folder, _, files in os.walk(compositor):
-                for name in [folder, *(os.path.join(folder, file) for file in files)]:
-                    os.chown(name, NOBODY, NOBODY)
+        prefix = compositor_prefix(compositor)
+        if prefix:
             self.run("xhost", "+si:localuser:nobody", env=self.host)
-            prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
         base = {key: value for key, value in self.env.items()
                 if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                "XDG_RUNTIME_DIR", "XAUTHORITY", "QT_QPA_PLATFORM")}
-        self.processes.append(subprocess.Popen(
+        self.window_manager_process = subprocess.Popen(
             [*prefix, "dbus-run-session", "--", "mutter", "--nested", "--wayland", "--", started],
             env=dict(base, HOME=compositor, XDG_RUNTIME_DIR=compositor, DISPLAY=host,
                      GSETTINGS_BACKEND="keyfile", MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}",
                      MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(self.scale)),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(self.window_manager_process)
 
         def written():
             try:
@@ -106,15 +102,7 @@ class GnomeOnWayland(Desktop):
         # GTK, which Qt's GTK platform theme starts on GNOME, would put the program on the
         # accessibility bus a second time, as an application without windows.
         self.env["NO_AT_BRIDGE"] = "1"
-        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
-                             env=self.env, capture_output=True, text=True, check=True).stdout
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.strip()
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_until(lambda: self.run("dbus-send", "--session", "--dest=org.a11y.Bus",
-                                    "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
-                                    check=False).returncode == 0, what="the accessibility bus")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = xwayland
+        self._start_buses()
         # mutter manages X windows once its Xwayland tells a window manager.
         wait_until(self._window_manager_running, what="mutter managing Xwayland's windows")
 
