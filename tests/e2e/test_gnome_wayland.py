@@ -15,6 +15,7 @@ drawn at twice their size, in the program's own pixels.
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 
 from harness import TIMEOUT, Desktop, Program, compositor_prefix, wait_until
@@ -260,6 +261,37 @@ class MainWindowOnGnome(unittest.TestCase):
                                 f"that of the main window at {main}")
                 self.desktop.key("Escape")
                 self.desktop.wait_no_window(title)
+
+    def test_message_field_stands_as_a_gtk_text_field(self):
+        """Beside a GTK program's text field on the same desktop, the empty message field has
+        the ground that the desktop gives that field."""
+        program = self.start()
+        gtk = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                             "gtk_text_field.py"), "GTK-Feld"],
+                               env=dict(self.desktop.env, GDK_BACKEND="x11"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(gtk.wait)
+        self.addCleanup(gtk.terminate)
+        gtk_window = self.desktop.wait_window("GTK-Feld")
+        self.desktop.wait_centred(program.window, "the main window")
+
+        def apart():
+            one, other = (self.desktop.outer_geometry(window)
+                          for window in (gtk_window, program.window))
+            return (one[0] + one[2] <= other[0] or other[0] + other[2] <= one[0]
+                    or one[1] + one[3] <= other[1] or other[1] + other[3] <= one[1])
+        self.desktop.run("xdotool", "windowmove", gtk_window, "10", "10")
+        wait_until(apart, what="the GTK window moved beside the main window")
+
+        def middle(box):
+            left, top, width, height = box
+            return self.desktop.pixels((left + width // 2, top + height // 2, 1, 1))[0][0]
+        field = program.screen_box("Textfeld", "text")
+        gtk_field = lambda: middle(self.desktop.client_geometry(gtk_window))
+        # The field's middle lies below its first line and the caret.
+        wait_until(lambda: middle(field) == gtk_field(),
+                   what=lambda: f"the message field's ground {middle(field)} as the GTK text "
+                                f"field's {gtk_field()}")
 
     def test_menu_bar_and_menus_share_the_desktops_font(self):
         # The desktop's font, as GNOME's settings give it to GTK, and Qt's GTK theme to the
