@@ -36,6 +36,9 @@ if [ -n "$keep" ]; then
 else
     target=$(mktemp -d /var/tmp/vivuradu-"$release".XXXXXX)
 fi
+# The root's / as a system's: the tests run compositors as nobody.
+mkdir -p "$target"
+chmod 755 "$target"
 
 # Removes the root unless it is kept: never while anything is mounted below it, and never past
 # the file system it lies on.
