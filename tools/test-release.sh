@@ -3,7 +3,7 @@
 # release with debootstrap from Debian's archive, clones the current commit into it and runs
 # ./test there, as a newcomer on that release would, with nothing installed by hand.
 #
-#   tools/test-release.sh [-k ROOT_DIR] RELEASE          e.g. tools/test-release.sh trixie
+#   tools/test-release.sh [-k ROOT_DIR] RELEASE     RELEASE by its code name: trixie, bookworm
 #
 # Needs root (debootstrap, chroot, mounts). By default the root is made afresh in a temporary
 # folder under /var/tmp and removed at the end. With -k the root is kept in ROOT_DIR: made there
@@ -63,6 +63,8 @@ if [ ! -x "$target/usr/bin/apt-get" ]; then
     echo "Making a Debian $release root in $target"
     debootstrap --variant=minbase "$release" "$target" "$MIRROR"
 fi
+made=$(. "$target/etc/os-release" && echo "${VERSION_CODENAME:-}")
+[ "$made" = "$release" ] || { echo "$0: $target holds Debian ${made:-of no name}, not $release" >&2; exit 2; }
 cp /etc/resolv.conf "$target/etc/resolv.conf"
 
 rm -rf --one-file-system "$target/src"
