@@ -266,6 +266,7 @@ class MainWindowOnGnome(unittest.TestCase):
         """Beside a GTK program's text field on the same desktop, the empty message field has
         the ground that the desktop gives that field."""
         program = self.start()
+        self.desktop.wait_centred(program.window, "the main window")
         gtk = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__),
                                                              "gtk_text_field.py"), "GTK-Feld"],
                                env=dict(self.desktop.env, GDK_BACKEND="x11"),
@@ -273,7 +274,6 @@ class MainWindowOnGnome(unittest.TestCase):
         self.addCleanup(gtk.wait)
         self.addCleanup(gtk.terminate)
         gtk_window = self.desktop.wait_window("GTK-Feld")
-        self.desktop.wait_centred(program.window, "the main window")
 
         def apart():
             one, other = (self.desktop.outer_geometry(window)
