@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 
 namespace {
 
@@ -22,7 +23,51 @@ double luminance(const QColor &colour)
            0.0722 * linear(colour.blueF());
 }
 
+template <typename Function> Function symbol(void *library, const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+// GTK's colour for the ground of its text entry, asked of GTK itself where Qt's GTK platform
+// theme has loaded and started it; invalid otherwise. The program does not link GTK: it looks
+// only into the GTK already in the process.
+QColor gtkEntryGround()
+{
+    void *gtk = dlopen("libgtk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!gtk)
+        return {};
+    struct Rgba {
+        double red, green, blue, alpha;
+    };
+    const auto defaultDisplay = symbol<void *(*)()>(gtk, "gdk_display_get_default");
+    const auto newEntry = symbol<void *(*)()>(gtk, "gtk_entry_new");
+    const auto styleOf = symbol<void *(*)(void *)>(gtk, "gtk_widget_get_style_context");
+    const auto groundOf =
+        symbol<void (*)(void *, int, Rgba *)>(gtk, "gtk_style_context_get_background_color");
+    const auto sink = symbol<void *(*)(void *)>(gtk, "g_object_ref_sink");
+    const auto unref = symbol<void (*)(void *)>(gtk, "g_object_unref");
+    QColor ground;
+    // Without a display GTK has not been started, and makes no widget.
+    if (defaultDisplay && newEntry && styleOf && groundOf && sink && unref && defaultDisplay()) {
+        void *entry = sink(newEntry());
+        constexpr int NormalState = 0;
+        Rgba rgba{};
+        groundOf(styleOf(entry), NormalState, &rgba);
+        unref(entry);
+        if (rgba.alpha > 0)
+            ground = QColor::fromRgbF(float(rgba.red), float(rgba.green), float(rgba.blue));
+    }
+    dlclose(gtk);
+    return ground;
+}
+
 } // namespace
+
+QColor textFieldGround(const QPalette &palette)
+{
+    const QColor gtk = gtkEntryGround();
+    return gtk.isValid() ? gtk : palette.color(QPalette::Base);
+}
 
 QFont windowFont(int pixelSize, bool bold)
 {

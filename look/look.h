@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QEvent;
 class QWidget;
@@ -22,6 +23,11 @@ QFont windowFont(int pixelSize, bool bold = false);
 // of its window, would inherit the window's font instead: a window sets it on its menu bar, so
 // that the bar's captions and the items of the menus they open share one font.
 QFont menuFont();
+
+// The ground the desktop gives a text field: GTK's own for its text entry where Qt draws through
+// GTK's platform theme (on GNOME), which since Qt 6.8 gives every palette's Base the window's
+// colour or near it; else the palette's Base.
+QColor textFieldGround(const QPalette &palette);
 
 // The contrast of two colours by their relative luminance, from 1 (equal) to 21 (black on white).
 double contrastRatio(const QColor &first, const QColor &second);

@@ -141,6 +141,10 @@ void MainWindow::applyColours()
 {
     const QPalette &colours = palette();
     setTextColour(counterLabel, Navy, colours.color(QPalette::Window));
+    // The message field stands as the desktop's text fields do.
+    QPalette editorColours = editor->palette();
+    editorColours.setColor(QPalette::Base, textFieldGround(colours));
+    editor->setPalette(editorColours);
     // The counter stands on the tool-tip ground, black as far as that ground lets it.
     QPalette counterColours = counter->palette();
     counterColours.setBrush(QPalette::Base, colours.toolTipBase());

@@ -36,7 +36,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # loads at run time.
 depends=$(field Depends)
 echo "Depends: $depends"
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins \
+# Qt's core library is named by the package that holds it here: libqt6core6 on Debian 12,
+# libqt6core6t64 since Debian 13's move to a 64-bit time_t.
+qtcore=$(ldd "$build/app/vivuradu" | awk '$1 == "libQt6Core.so.6" {print $3}')
+[ -n "$qtcore" ] || fail "the program does not load libQt6Core.so.6"
+qtcore_package=$(dpkg-query -S "$(realpath "$qtcore")" | cut -d: -f1)
+for package in libc6 libstdc++6 "$qtcore_package" libqt6gui6 libqt6widgets6 qt6-qpa-plugins \
     qt6-wayland qt6-translations-l10n fonts-liberation; do
     tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*//' | grep -qx "$package" ||
         fail "Depends lacks $package"

@@ -246,7 +246,7 @@ inline void addInfoTextRows()
 [[nodiscard]] inline bool showActive(QWidget &window)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
 

@@ -7,12 +7,12 @@ RUN_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools
     qt6-translations-l10n qt6-wayland libxcb1-dev libxcb-xfixes0-dev libfontconfig-dev
     libwayland-dev libwayland-bin fonts-liberation)
 # Packages that only the tests need.
-TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils
-    x11-xkb-utils x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
-    python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
-    acl strace sway wtype xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme
-    gnome-themes-extra kwin-wayland xwayland wl-clipboard xfce4-settings stress-ng gdb
-    fonts-dejavu-core i3-wm)
+TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth openbox xdotool xclip x11-utils x11-xkb-utils
+    x11-xserver-utils imagemagick python3 python3-pyatspi at-spi2-core dbus dbus-x11
+    python3-xlib python3-gi gir1.2-gtk-3.0 util-linux libjpeg-turbo-progs desktop-file-utils
+    appstream dpkg-dev file acl strace sway wtype xfwm4 metacity mutter kwin-x11
+    kwin-style-breeze qt6-gtk-platformtheme gnome-themes-extra kwin-wayland xwayland
+    wl-clipboard xfce4-settings stress-ng gdb fonts-dejavu-core i3-wm)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {

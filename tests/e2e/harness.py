@@ -126,6 +126,15 @@ class Desktop:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.run("setxkbmap", "de", "-variant", "nodeadkeys")
         self._map_extra_keysyms()
+        self._start_buses()
+        self.window_manager_process = self.spawn(WINDOW_MANAGERS[self.window_manager])
+        wait_until(self._window_manager_running,
+                   what=lambda: f"the window manager {self.window_manager_state()}")
+        self._wait_window_manager_settled()
+
+    def _start_buses(self):
+        """Starts the desktop's session bus and its accessibility bus, over which AT-SPI in this
+        process then talks, on the desktop's DISPLAY."""
         # The bus forks away from its starter: the desktop's mark ends it.
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
                              env=self.env, capture_output=True, text=True, check=True).stdout
@@ -134,13 +143,8 @@ class Desktop:
         wait_until(lambda: self.run("dbus-send", "--session", "--dest=org.a11y.Bus",
                                     "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
                                     check=False).returncode == 0, what="the accessibility bus")
-        # AT-SPI in this process talks over the desktop's private session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = self.env["DISPLAY"]
-        self.window_manager_process = self.spawn(WINDOW_MANAGERS[self.window_manager])
-        wait_until(self._window_manager_running,
-                   what=lambda: f"the window manager {self.window_manager_state()}")
-        self._wait_window_manager_settled()
 
     def _map_extra_keysyms(self):
         """Gives every keysym of EXTRA_KEYSYMS one of the last spare key codes; the first spare
@@ -250,11 +254,14 @@ class Desktop:
 
     # What the user sees.
     def windows(self, name, pid=None):
-        """The visible windows with this title (of the process pid only, if given)."""
+        """The visible windows with this title that the window manager manages (of the process
+        pid only, if given). mutter 48 draws the frames of X windows in a client of its own,
+        whose windows bear the titles of the windows they frame."""
         owner = ["--all", "--pid", str(pid)] if pid is not None else []
         found = self.run("xdotool", "search", "--onlyvisible", *owner, "--name", f"^{name}$",
                          check=False)
-        return found.stdout.split()
+        managed = self.client_list()
+        return [window for window in found.stdout.split() if int(window) in managed]
 
     def wait_window(self, name):
         return wait_until(lambda: self.windows(name), what=f"window {name!r}")[0]
@@ -436,12 +443,17 @@ class Program:
         return None
 
     def find(self, name, role=None):
-        """The first accessible object with this name (and role), searched depth first."""
+        """The first accessible object with this name (and role), searched depth first. The role
+        is compared as a screen reader knows it, by its number (named here as pyatspi names
+        it): the name a program reports for it may change, as Qt 6.8's "button" for a push
+        button."""
+        import pyatspi
         def walk(node):
             for child in node:
                 if child is None:
                     continue
-                if child.name == name and (role is None or child.getRoleName() == role):
+                if child.name == name and (
+                        role is None or pyatspi.role.ROLE_NAMES.get(child.getRole()) == role):
                     return child
                 found = walk(child)
                 if found is not None:
@@ -529,6 +541,23 @@ class DesktopTestCase(unittest.TestCase):
         self.addCleanup(self.program.close)
 
 
+# Compositors refuse to run as root: when the tests do, they run as nobody.
+NOBODY = 65534
+
+
+def compositor_prefix(*folders):
+    """The start of a compositor's command line: as nobody when the tests run as root, after
+    handing nobody the folders (and all below them) that the compositor writes in; nothing
+    otherwise. The clients, as root, may still connect to its socket."""
+    if os.geteuid() != 0:
+        return []
+    for top in folders:
+        for folder, _, files in os.walk(top):
+            for name in [folder, *(os.path.join(folder, file) for file in files)]:
+                os.chown(name, NOBODY, NOBODY)
+    return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
+
+
 def start_sway(test, home):
     """A headless sway compositor for one test, with its own runtime folder in home, and a
     virtual keyboard (wtype) that stays for the whole test. sway refuses to run as root: it then
@@ -542,10 +571,7 @@ def start_sway(test, home):
     open(config, "w").close()
     os.chmod(home, 0o755)
     os.chmod(config, 0o644)
-    command = ["sway", "-c", config]
-    if os.geteuid() == 0:
-        os.chown(compositor_runtime, 65534, 65534)
-        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+    command = [*compositor_prefix(compositor_runtime), "sway", "-c", config]
     base = {key: value for key, value in os.environ.items()
             if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                            "QT_QPA_PLATFORM")}

@@ -56,7 +56,7 @@ class AboutOnSway(unittest.TestCase):
         self.addCleanup(lambda: self.program.poll() is None and self.program.kill())
         wait_until(lambda: self.focused() == "Kesta-SMS", what="the main window with the focus")
         # Keys count once the program has taken in the keyboard's arrival.
-        wait_until(lambda: re.search(r"wl_keyboard@\d+\.enter\(", self.protocol_log()),
+        wait_until(lambda: re.search(r"wl_keyboard[@#]\d+\.enter\(", self.protocol_log()),
                    what="the program to have the keyboard")
 
     def sway(self, request, *arguments):
@@ -84,10 +84,12 @@ class AboutOnSway(unittest.TestCase):
     def toplevels(self):
         """The program's xdg toplevels by title, and the parent each was given (by title)."""
         text = self.protocol_log()
-        titles = dict(re.findall(r'-> xdg_toplevel@(\d+)\.set_title\("([^"]*)"\)', text))
+        # libwayland names an object "xdg_toplevel@7" before 1.23 (Debian 12), "#7" since.
+        titles = dict(re.findall(r'-> xdg_toplevel[@#](\d+)\.set_title\("([^"]*)"\)', text))
         parents = {}
         for child, parent in re.findall(
-                r"-> xdg_toplevel@(\d+)\.set_parent\((?:xdg_toplevel@(\d+)|nil)\)", text):
+                r"-> xdg_toplevel[@#](\d+)\.set_parent\((?:xdg_toplevel[@#](\d+)|nil)\)",
+                text):
             parents[titles.get(child, child)] = titles.get(parent) if parent else None
         return titles, parents
 

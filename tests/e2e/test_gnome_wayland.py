@@ -15,13 +15,13 @@ drawn at twice their size, in the program's own pixels.
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 
-from harness import TIMEOUT, Desktop, Program, wait_until
+from harness import TIMEOUT, Desktop, Program, compositor_prefix, wait_until
 
 SCREEN = (1024, 768)
 DESIGNED_CLIENT_SIZE = (474, 433)
-NOBODY = 65534
 # The design's window font: 11 pixels, in which no caption is more than 11 pixels high.
 WINDOW_FONT_PIXELS = 11
 # The exit button's box in the client area below the menu bar, and the size of the red part of
@@ -69,22 +69,19 @@ class GnomeOnWayland(Desktop):
                          "echo $DISPLAY > display\n"
                          "exec sleep infinity\n")
         os.chmod(started, 0o755)
-        prefix = []
-        if os.geteuid() == 0:
-            for folder, _, files in os.walk(compositor):
-                for name in [folder, *(os.path.join(folder, file) for file in files)]:
-                    os.chown(name, NOBODY, NOBODY)
+        prefix = compositor_prefix(compositor)
+        if prefix:
             self.run("xhost", "+si:localuser:nobody", env=self.host)
-            prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
         base = {key: value for key, value in self.env.items()
                 if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                "XDG_RUNTIME_DIR", "XAUTHORITY", "QT_QPA_PLATFORM")}
-        self.processes.append(subprocess.Popen(
+        self.window_manager_process = subprocess.Popen(
             [*prefix, "dbus-run-session", "--", "mutter", "--nested", "--wayland", "--", started],
             env=dict(base, HOME=compositor, XDG_RUNTIME_DIR=compositor, DISPLAY=host,
                      GSETTINGS_BACKEND="keyfile", MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}",
                      MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(self.scale)),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(self.window_manager_process)
 
         def written():
             try:
@@ -106,15 +103,7 @@ class GnomeOnWayland(Desktop):
         # GTK, which Qt's GTK platform theme starts on GNOME, would put the program on the
         # accessibility bus a second time, as an application without windows.
         self.env["NO_AT_BRIDGE"] = "1"
-        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
-                             env=self.env, capture_output=True, text=True, check=True).stdout
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.strip()
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_until(lambda: self.run("dbus-send", "--session", "--dest=org.a11y.Bus",
-                                    "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
-                                    check=False).returncode == 0, what="the accessibility bus")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = xwayland
+        self._start_buses()
         # mutter manages X windows once its Xwayland tells a window manager.
         wait_until(self._window_manager_running, what="mutter managing Xwayland's windows")
 
@@ -272,6 +261,37 @@ class MainWindowOnGnome(unittest.TestCase):
                                 f"that of the main window at {main}")
                 self.desktop.key("Escape")
                 self.desktop.wait_no_window(title)
+
+    def test_message_field_stands_as_a_gtk_text_field(self):
+        """Beside a GTK program's text field on the same desktop, the empty message field has
+        the ground that the desktop gives that field."""
+        program = self.start()
+        self.desktop.wait_centred(program.window, "the main window")
+        gtk = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                             "gtk_text_field.py"), "GTK-Feld"],
+                               env=dict(self.desktop.env, GDK_BACKEND="x11"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(gtk.wait)
+        self.addCleanup(gtk.terminate)
+        gtk_window = self.desktop.wait_window("GTK-Feld")
+
+        def apart():
+            one, other = (self.desktop.outer_geometry(window)
+                          for window in (gtk_window, program.window))
+            return (one[0] + one[2] <= other[0] or other[0] + other[2] <= one[0]
+                    or one[1] + one[3] <= other[1] or other[1] + other[3] <= one[1])
+        self.desktop.run("xdotool", "windowmove", gtk_window, "10", "10")
+        wait_until(apart, what="the GTK window moved beside the main window")
+
+        def middle(box):
+            left, top, width, height = box
+            return self.desktop.pixels((left + width // 2, top + height // 2, 1, 1))[0][0]
+        field = program.screen_box("Textfeld", "text")
+        gtk_field = lambda: middle(self.desktop.client_geometry(gtk_window))
+        # The field's middle lies below its first line and the caret.
+        wait_until(lambda: middle(field) == gtk_field(),
+                   what=lambda: f"the message field's ground {middle(field)} as the GTK text "
+                                f"field's {gtk_field()}")
 
     def test_menu_bar_and_menus_share_the_desktops_font(self):
         # The desktop's font, as GNOME's settings give it to GTK, and Qt's GTK theme to the

@@ -25,15 +25,14 @@ import sys
 import tempfile
 import unittest
 
-from harness import (COPY_KEYS, DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes,
-                     files_holding, of_another_run, plant_program_folder, processes_of,
-                     wait_ended, wait_until, without_proc)
+from harness import (COPY_KEYS, DESKTOP_MARK, KEEPERS, NOBODY, PROGRAM, compositor_prefix,
+                     end_marked_processes, files_holding, of_another_run, plant_program_folder,
+                     processes_of, wait_ended, wait_until, without_proc)
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
 X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 OWN_TYPE = "application/x-vivuradu-own"
-NOBODY = 65534
 
 
 def processes_showing(text):
@@ -77,13 +76,8 @@ class Compositor:
         client_runtime = os.path.join(self.home, "runtime")
         os.mkdir(self.runtime, 0o700)
         os.mkdir(client_runtime, 0o700)
-        self.prefix = []
-        if os.geteuid() == 0:
-            # Compositors refuse to run as root, and the test speaks for a user who is not the
-            # compositor's: the clients, as root, may still connect to its socket.
-            os.chown(self.runtime, NOBODY, NOBODY)
-            self.prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
-                           "--clear-groups"]
+        # The test speaks for a user who is not the compositor's.
+        self.prefix = compositor_prefix(self.runtime)
         self.base = {key: value for key, value in os.environ.items()
                      if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                     "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XAUTHORITY")}
@@ -298,11 +292,24 @@ class KWin(Compositor):
         wait_until(lambda: self.written("bus"), what="KWin's session")
         subprocess.run(["xdotool", "mousemove", "512", "384"], env=self.outer, check=True)
 
+    # The windows and the active one in KWin 6's scripting (windowList, activeWindow) and in
+    # KWin 5's (clientList, activeClient).
+    SCRIPT_PRELUDE = (
+        'var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();\n'
+        'function activeWindow() {\n'
+        '    return workspace.activeWindow !== undefined ? workspace.activeWindow\n'
+        '                                                : workspace.activeClient;\n'
+        '}\n'
+        'function activate(window) {\n'
+        '    if (workspace.activeWindow !== undefined) workspace.activeWindow = window;\n'
+        '    else workspace.activeClient = window;\n'
+        '}\n')
+
     def script(self, source):
         """Runs a script in KWin's scripting; gives what it printed into KWin's log."""
         path = os.path.join(self.home, "probe.js")
         with open(path, "w") as probe:
-            probe.write(source)
+            probe.write(self.SCRIPT_PRELUDE + source)
         os.chmod(path, 0o644)
         bus = dict(self.base, DBUS_SESSION_BUS_ADDRESS=self.written("bus"))
         def call(*arguments):
@@ -312,7 +319,9 @@ class KWin(Compositor):
         before = os.path.getsize(self.log)
         loaded = call("/Scripting", "org.kde.kwin.Scripting.loadScript",
                       f"string:{path}", "string:probe").split()
-        if loaded and loaded[-1].isdigit():
+        # KWin 6 keeps a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+        if loaded and loaded[-1].isdigit() and not call(
+                f"/Scripting/Script{loaded[-1]}", "org.kde.kwin.Script.run"):
             call(f"/{loaded[-1]}", "org.kde.kwin.Script.run")
         call("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:probe")
         with open(self.log, errors="replace") as log:
@@ -322,12 +331,12 @@ class KWin(Compositor):
     def focused(self, title="Kesta-SMS"):
         """Asks KWin's scripting for the active window's caption."""
         return f"active: {title}" in self.script(
-            'print("active: " + (workspace.activeClient ? workspace.activeClient.caption : ""));')
+            'print("active: " + (activeWindow() ? activeWindow().caption : ""));')
 
     def activate(self, caption):
         """Gives a window the keys, as Alt+Tab does, and waits until KWin tells it active."""
-        self.script('workspace.clientList().forEach(function (c) { if (c.caption == "'
-                    + caption + '") workspace.activeClient = c; });')
+        self.script('windows.forEach(function (c) { if (c.caption == "'
+                    + caption + '") activate(c); });')
         wait_until(lambda: self.focused(caption), what=f"the window {caption} active")
 
     def click_main_window(self):
@@ -335,7 +344,7 @@ class KWin(Compositor):
         count, as a user clicks a window whose keys have gone astray."""
         # Breeze draws a title bar above the window and no border below it.
         found = wait_until(lambda: re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", self.script(
-            'workspace.clientList().forEach(function (c) { if (c.caption == "Kesta-SMS") '
+            'windows.forEach(function (c) { if (c.caption == "Kesta-SMS") '
             'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
             'c.frameGeometry.width + " " + c.frameGeometry.height); });')),
             what="the main window's frame, as KWin tells it")
@@ -425,10 +434,12 @@ class KeyboardFocus:
     it reaches the program before the menu is open, or reaches no surface at all: KWin gives the
     keys back to the main window some time after a popup that had them has gone."""
 
-    LINE = re.compile(r"(?P<enter>wl_keyboard@\d+\.(?:enter|leave)\(\d+, (?:wl_surface@\d+|nil))"
-                      r"|-> xdg_surface@\d+\.get_popup\(new id xdg_popup@(?P<opened>\d+)"
-                      r"|wl_display@1\.delete_id\((?P<deleted>\d+)\)")
-    EVENT = re.compile(r"\.(enter|leave)\(\d+, (?:wl_surface@(\d+)|nil)")
+    # libwayland names an object "wl_keyboard@7" before 1.23 (Debian 12), "wl_keyboard#7" since.
+    LINE = re.compile(r"(?P<enter>wl_keyboard[@#]\d+\.(?:enter|leave)"
+                      r"\(\d+, (?:wl_surface[@#]\d+|nil))"
+                      r"|-> xdg_surface[@#]\d+\.get_popup\(new id xdg_popup[@#](?P<opened>\d+)"
+                      r"|wl_display[@#]1\.delete_id\((?P<deleted>\d+)\)")
+    EVENT = re.compile(r"\.(enter|leave)\(\d+, (?:wl_surface[@#](\d+)|nil)")
 
     class State:
         def __init__(self):
@@ -487,8 +498,8 @@ class KeyboardFocus:
     def wait_announced_after(self, mark):
         """Waits until the compositor has announced to the program a selection of another
         program's (wl-copy offers TEXT, which the program does not) since the mark."""
-        wait_until(lambda: re.search(r"wl_data_offer@\d+\.offer\(\"TEXT\"\)[\s\S]*"
-                                     r"wl_data_device@\d+\.selection\(wl_data_offer",
+        wait_until(lambda: re.search(r"wl_data_offer[@#]\d+\.offer\(\"TEXT\"\)[\s\S]*"
+                                     r"wl_data_device[@#]\d+\.selection\(wl_data_offer",
                                      self._since(mark)),
                    what="the other program's selection announced to the program")
 
@@ -499,7 +510,7 @@ class KeyboardFocus:
         def handled():
             since = self._since(mark)
             key = since.rfind(".key(")
-            return key >= 0 and f"-> wl_surface@{main}.commit()" in since[key:]
+            return key >= 0 and re.search(rf"-> wl_surface[@#]{main}\.commit\(\)", since[key:])
         wait_until(handled, what="the program to handle the key")
 
     def selections_set_after(self, mark):
@@ -682,16 +693,24 @@ class WaylandClipboardTestCase(unittest.TestCase):
         self.addCleanup(target_window.wait)
         self.addCleanup(target_window.terminate)
         wait_until(lambda: self.compositor.focused("Ziel"), what="the X window to paste into")
-        for target in ("UTF8_STRING", "text/plain;charset=utf-8",
-                       *(["STRING"] if wayland_keeper else [])):
-            pasted = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
-                                    env=x_env, capture_output=True, timeout=15)
-            self.assertEqual(pasted.stdout,
-                             text.encode("latin-1" if target == "STRING" else "utf-8"), target)
+        def x_paste(target):
+            try:
+                return subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
+                                      env=x_env, capture_output=True, timeout=15).stdout
+            except subprocess.TimeoutExpired:
+                return None
+        for target in ("UTF8_STRING", "text/plain;charset=utf-8"):
+            self.assertEqual(x_paste(target), text.encode(), target)
+        kept_string = x_paste("STRING") if wayland_keeper else None
 
         self.compositor.copy_elsewhere("von woanders")
         wait_until(lambda: not self.wayland_keepers() and not x11_keepers(),
                    what="the keepers to end")
+        # STRING is the keeper's where the compositor's X bridge hands it over for another
+        # Wayland program's copy too (wl-copy offers it): KWin 6.3 lists it for X programs but
+        # hands nothing over for it, whoever copied.
+        if wayland_keeper and x_paste("STRING") == b"von woanders":
+            self.assertEqual(kept_string, text.encode("latin-1"), "STRING")
 
     def check_kept_until_another_program_copies(self, text, offered):
         """The one keeper pastes the text as the program did, and ends once another program
@@ -997,6 +1016,20 @@ class KeeperAlone(unittest.TestCase):
         wait_until(lambda: compositor.paste() == text.encode(), what="the kept text")
         return keeper
 
+    def keeper_beside(self, compositor):
+        """The keeper started beside a program, as the program starts it, with the program's
+        end of its input (a socket), once the keeper has said that it watches the clipboard: the
+        program's first offer waits for that word."""
+        program_end, keeper_end = socket.socketpair()
+        self.addCleanup(program_end.close)
+        program_end.settimeout(15)
+        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
+                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
+        keeper_end.close()
+        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
+        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
+        return keeper, program_end
+
     def test_ends_at_once_without_data_control(self):
         compositor = Mutter(self)
         keeper = subprocess.run([WAYLAND_KEEPER], env=compositor.env,
@@ -1027,15 +1060,7 @@ class KeeperAlone(unittest.TestCase):
         again, and ends once another program copies. wl-copy with the program's own type stands
         in for the program's offers; the test holds the keeper's input, as the program does."""
         compositor = Sway(self)
-        program_end, keeper_end = socket.socketpair()
-        self.addCleanup(program_end.close)
-        program_end.settimeout(15)
-        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
-                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
-        keeper_end.close()
-        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
-        # The first offer waits for the keeper's word that it watches, as the program's does.
-        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
+        keeper, program_end = self.keeper_beside(compositor)
         for text in ("erster", "zweiter"):
             with self.subTest(text=text):
                 try:
@@ -1062,14 +1087,7 @@ class KeeperAlone(unittest.TestCase):
         anew from each text. Once another program copies after the program's offer, it ends,
         and the ask meets the end of its input."""
         compositor = Sway(self)
-        program_end, keeper_end = socket.socketpair()
-        self.addCleanup(program_end.close)
-        program_end.settimeout(15)
-        keeper = subprocess.Popen([WAYLAND_KEEPER, "beside"], env=compositor.env,
-                                  stdin=keeper_end, stdout=subprocess.DEVNULL)
-        keeper_end.close()
-        self.addCleanup(lambda: keeper.poll() is None and keeper.kill())
-        self.assertEqual(program_end.recv(1), b"\n", "the keeper's word that it watches")
+        keeper, program_end = self.keeper_beside(compositor)
 
         def ask():
             program_end.sendall(b"\xff\0")
