@@ -25,6 +25,7 @@ import unittest
 from harness import (COPY_KEYS, KEEPERS, PROGRAM, SANITIZED, Desktop, DesktopTestCase, files_holding,
                      of_another_run, plant_program_folder, processes_of, shared_desktop,
                      start_xfsettingsd, wait_ended, wait_until, without_proc)
+import gtk_paster
 
 KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
 
@@ -448,8 +449,8 @@ class EveryEndHandsOver(unittest.TestCase):
 
     def test_a_word_copied_with_a_key_survives_the_end(self):
         """Each of the editor's copy and cut keys copies the selected word alone through the
-        keeper, as Kopieren copies the whole text: it is pasted after B&eenden and after SIGKILL;
-        a key's copy after Kopieren's replaces it in the keeper."""
+        keeper, as Kopieren copies the whole text: xclip and a GTK program paste it after B&eenden
+        and after SIGKILL; a key's copy after Kopieren's replaces it in the keeper."""
         desktop = self.desktops["openbox"]
         display = desktop.env["DISPLAY"]
         rows = [(key, end, False) for key in COPY_KEYS for end in ("B&eenden", "SIGKILL")]
@@ -474,6 +475,8 @@ class EveryEndHandsOver(unittest.TestCase):
                     wait_until(lambda: read_clipboard(desktop.env) == "Ende",
                                what=lambda: f"the word after the end (the clipboard holds "
                                             f"{read_clipboard(desktop.env)!r})")
+                    self.assertEqual(gtk_paster.gtk_paste(desktop.env, "x11"), "Ende",
+                                     f"a GTK program's paste ({gtk_paster.trouble})")
                     self.assertEqual(len(keeper_pids(display)), 1)
                     another_program_copies(desktop, "von woanders")
                     wait_until(lambda: not keeper_pids(display), what="the keeper to end")

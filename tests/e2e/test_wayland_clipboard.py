@@ -28,6 +28,7 @@ import unittest
 from harness import (COPY_KEYS, DESKTOP_MARK, KEEPERS, NOBODY, PROGRAM, compositor_prefix,
                      end_marked_processes, files_holding, of_another_run, plant_program_folder,
                      processes_of, wait_ended, wait_until, without_proc)
+import gtk_paster
 from wayland_paster import StalledPaster
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
@@ -830,8 +831,9 @@ class OnSway(WaylandClipboardTestCase):
 
     def test_native_word_copied_with_a_key_survives_the_end(self):
         """Each of the editor's copy and cut keys copies the selected word alone as the program's
-        own offer, through the keeper, as Kopieren copies the whole text: it is pasted after
-        B&eenden and after SIGKILL; a key's copy after Kopieren's replaces it in the keeper."""
+        own offer, through the keeper, as Kopieren copies the whole text: wl-paste and a GTK
+        program paste it after B&eenden and after SIGKILL; a key's copy after Kopieren's replaces
+        it in the keeper."""
         self.compositor.start_keyboard()
         env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland")
         rows = [(key, end, False) for key in COPY_KEYS for end in ("B&eenden", "SIGKILL")]
@@ -855,6 +857,10 @@ class OnSway(WaylandClipboardTestCase):
                     else:
                         self.menu_command("alt+d", "e", back=False)
                         self.assertEqual(wait_ended(program), 0)
+                    gtk_paste = lambda: gtk_paster.gtk_paste(self.compositor.env, "wayland")
+                    wait_until(lambda: gtk_paste() == "Ende",
+                               what=lambda: f"a GTK program's paste of the word "
+                                            f"({gtk_paster.trouble})")
                     self.check_kept_until_another_program_copies("Ende", offered)
                 finally:
                     if program.poll() is None:
