@@ -72,7 +72,8 @@ void Paste::forgetPending()
 
 SelectionReader *Paste::reader()
 {
-    // A reader whose connection broke has failed its reads; while one still ends, it stays.
+    // A reader whose connection broke fails the reads it still has; until the last has ended, it
+    // stays. Asked only from paste(), never within a reader's callback.
     if (!reading && (!openedReader || !openedReader->connected()))
         openedReader = openReader();
     return openedReader.get();
@@ -82,11 +83,6 @@ void Paste::readNext()
 {
     if (reading || pending.empty())
         return;
-    if (!reader()) {
-        // The display went, and no reader reaches it again: the pastes waiting cannot arrive.
-        pending.clear();
-        return;
-    }
     reading = true;
     openedReader->read(
         pending.front().selection,

@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,7 +61,8 @@ private:
         Place place;
     };
 
-    // The reader for another program's selection; none where the platform has none.
+    // The reader for another program's selection, opened again where its connection broke;
+    // none where the platform has none.
     SelectionReader *reader();
 
     // Reads the first pending paste, unless a read is under way.

@@ -36,7 +36,7 @@ struct TargetScan {
     // The bytes of an atom cut off at a piece's end.
     QByteArray cutOff;
 
-    void take(QByteArrayView piece)
+    void scan(QByteArrayView piece)
     {
         cutOff.append(piece);
         const qsizetype whole = cutOff.size() - cutOff.size() % qsizetype(sizeof(xcb_atom_t));
@@ -213,7 +213,7 @@ void XSelectionReader::serve()
     convert(
         atoms[TargetsName],
         [scan](QByteArrayView piece, bool) {
-            scan->take(piece);
+            scan->scan(piece);
             return false;
         },
         [this, number, scan](bool received) {
