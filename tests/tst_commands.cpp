@@ -3,6 +3,7 @@
 // selection through the same clipboard, and so to the keeper, as the commands do.
 #include "clipboard/clipboard.h"
 #include "clipboard/handover.h"
+#include "clipboard/paste.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -326,7 +327,8 @@ void tst_Commands::wholeTextCommands()
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(given.text);
     if (!given.typed.isEmpty()) {
@@ -352,7 +354,8 @@ void tst_Commands::wholeTextCommands()
 void tst_Commands::cutThenPasteBringsTextBack()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("Hallo\r\nWelt"));
     select(editorOf(window), 2, 4);
@@ -383,7 +386,8 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     }
     QGuiApplication::clipboard()->setMimeData(data);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("abc"));
     editorOf(window)->moveCursor(QTextCursor::End);
@@ -443,7 +447,8 @@ void tst_Commands::keysCopyTheSelectionToTheKeeper()
 
     QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
     RecordedClipboard recorded;
-    MainWindow window(*recorded.clipboard);
+    Paste paste;
+    MainWindow window(*recorded.clipboard, paste);
     QVERIFY(showActive(window));
     MessageEdit *editor = editorOf(window);
     editor->setText(text);
@@ -474,7 +479,8 @@ void tst_Commands::keysCopyTheSelectionToTheKeeper()
 void tst_Commands::aKeyCopyAfterKopierenReplacesItInTheKeeper()
 {
     RecordedClipboard recorded;
-    MainWindow window(*recorded.clipboard);
+    Paste paste;
+    MainWindow window(*recorded.clipboard, paste);
     QVERIFY(showActive(window));
     MessageEdit *editor = editorOf(window);
     editor->setText(QStringLiteral("Anfang Ende"));
