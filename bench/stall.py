@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Stall benchmark: the GUI thread's longest stall around a Kopieren, on X11 and on sway.
+"""Stall benchmark: the GUI thread's longest stall around a Kopieren, on X11 and on sway, and
+around pastes from X selection owners at their worst.
 
 A second client pings the running program over its accessibility bus all the time, as a screen
 reader asks it things: each ping asks the program's application object for its role, which Qt's
@@ -16,15 +17,22 @@ the median and the largest of each span's longest stall over the rounds, and the
 copy's longest stall is beyond that of the same round's span doing nothing (on a shared, busy
 machine, the window doing nothing stalls too, whenever the processors are all taken).
 
+The pastes (`x11-paste`) are measured on X11 against the end-to-end tests' hostile owners
+(tests/e2e/test_clipboard.py's HOSTILE_OWNERS: one that never tells its targets, one that tells
+them 3 s late, one that names 20,000 targets before the text's, one that offers only
+text/plain;charset=utf-8), each pasted by Einfügen (from the keyboard menu), Ctrl+V and the
+middle button, in spans of 3.5 s, longer than the late owner's wait; the floor is a span as long
+of the window doing nothing. Each case also tells in how many rounds its text was pasted.
+
 The X11 desktop is the end-to-end tests' (Xvfb, openbox, a session bus and the accessibility
 bus); on sway the program runs natively on a headless sway (the Wayland tests' compositor, keys
 from a virtual keyboard), with a session bus and accessibility bus of its own.
 
-    /usr/bin/python3 bench/stall.py BUILD_DIR [ROUNDS] [x11|sway ...]
+    /usr/bin/python3 bench/stall.py BUILD_DIR [ROUNDS] [x11|sway|x11-paste ...]
 
 BUILD_DIR is a configured and built tree of the bench preset (`cmake --preset bench && cmake
 --build --preset bench`) or another release tree, with the keepers in its libexec folder. ROUNDS
-defaults to 40; both desktops are measured unless named.
+defaults to 40; the copies on both desktops and the pastes are measured unless named.
 """
 
 import os
@@ -36,6 +44,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SPAN = 0.8  # seconds each span lasts, from the first key on
+PASTE_SPAN = 3.5  # seconds each paste's span lasts: past the late owner's 3 s
+OWNER = os.path.join(HERE, "..", "tests", "e2e", "selection_owner.py")
+PASTED = "Text von außen"
 PAUSE = 0.001  # between one ping's answer and the next ping
 TEXT = "Grüße aus dem Zug, bis gleich"
 harness = None  # the end-to-end tests' harness, imported once the program is named
@@ -114,6 +125,12 @@ class Pinger:
             self.pings.append((sent, time.perf_counter()))
             time.sleep(PAUSE)
 
+    def wait_past(self, moment):
+        """Waits until a ping sent after moment has been answered: one under way at moment,
+        however long it takes, is then among the pings."""
+        while not any(sent > moment for sent, _ in list(self.pings)):
+            time.sleep(PAUSE)
+
     def longest(self, begin, end):
         """The longest ping in milliseconds that was under way between begin and end."""
         return max((answered - sent) * 1000 for sent, answered in list(self.pings)
@@ -124,13 +141,15 @@ class Pinger:
         self.thread.join()
 
 
-def span(pinger, action=None):
+def span(pinger, action=None, length=SPAN):
     """The longest stall in the span that begins as `action` (if any) is done."""
     begin = time.perf_counter()
     if action:
         action()
-    time.sleep(max(0.0, begin + SPAN - time.perf_counter()))
-    return pinger.longest(begin, time.perf_counter())
+    time.sleep(max(0.0, begin + length - time.perf_counter()))
+    end = time.perf_counter()
+    pinger.wait_past(end)
+    return pinger.longest(begin, end)
 
 
 class X11:
@@ -221,10 +240,79 @@ def measure(desktop, rounds):
     return stalls
 
 
+def measure_pastes(desktop, rounds):
+    """Each paste case's longest stall, per round, in milliseconds, and in how many rounds it
+    pasted the text."""
+    import test_clipboard
+    pinger = Pinger(desktop.session_bus, desktop.pid)
+    program = desktop.program
+    x, y = program.screen_box("Textfeld", "text")[:2]
+    click = lambda: desktop.desktop.run("xdotool", "mousemove", str(x + 20), str(y + 20),
+                                        "click", "2")
+    ways = (("Einfügen", "clipboard", lambda: desktop.keys("alt+b", "e")),
+            ("Ctrl+V", "clipboard", lambda: desktop.keys("ctrl+v")),
+            ("middle button", "primary", click))
+    cases = [(owner, way) for owner in test_clipboard.HOSTILE_OWNERS for way in ways]
+    stalls = {"doing nothing": []}
+    stalls.update({f"{owner[0]}, {way[0]}": [] for owner, way in cases})
+    pasted = dict.fromkeys(stalls, 0)
+    desktop.keys("ctrl+a", "Delete")
+    program.wait_counter("0")
+    path = os.path.join(desktop.desktop.home, "offered.txt")
+    try:
+        span(pinger)  # the pings and the window settle
+        for _ in range(rounds):
+            stalls["doing nothing"].append(span(pinger, length=PASTE_SPAN))
+            for (name, target, encoding, hostility), (way, selection, paste) in cases:
+                with open(path, "wb") as file:
+                    file.write(PASTED.encode(encoding))
+                owner = desktop.desktop.spawn(
+                    [sys.executable, OWNER, selection, path, target, *hostility],
+                    stdout=subprocess.PIPE, text=True)
+                try:
+                    if owner.stdout.readline().strip() != "ready":
+                        raise SystemExit(f"the owner {name!r} did not start")
+                    case = f"{name}, {way}"
+                    stalls[case].append(span(pinger, paste, PASTE_SPAN))
+                    try:
+                        harness.wait_until(lambda: program.counter() == str(len(PASTED)),
+                                           timeout=15, what="the pasted text")
+                        pasted[case] += 1
+                    except AssertionError:
+                        pass
+                finally:
+                    owner.kill()
+                    owner.wait()
+                    owner.stdout.close()
+                desktop.keys("ctrl+a", "Delete")
+                program.wait_counter("0")
+    finally:
+        pinger.stop()
+    return stalls, pasted
+
+
+def report(name, stalls, pasted=None):
+    print(name)
+    floor = stalls["doing nothing"]
+    width = max(len(what) for what in stalls)
+    for what, longest in stalls.items():
+        print(f"  {what:{width}} longest stall: median {statistics.median(longest):6.1f} ms   "
+              f"largest {max(longest):6.1f} ms   over 16 ms in "
+              f"{sum(1 for stall in longest if stall > 16)} of {len(longest)}", end="")
+        if longest is floor:
+            print()
+            continue
+        # Paired by round: what the command adds to the longest stall of the same round's span
+        # doing nothing, which shows what the machine's other work adds.
+        beyond = [stall - idle for stall, idle in zip(longest, floor)]
+        print(f"   beyond doing nothing: median {statistics.median(beyond):+6.1f} ms", end="")
+        print(f"   pasted in {pasted[what]} of {len(longest)}" if pasted else "")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-    chosen = sys.argv[3:] or ["x11", "sway"]
+    chosen = sys.argv[3:] or ["x11", "sway", "x11-paste"]
     os.environ["VIVURADU"] = os.path.join(build, "app", "vivuradu")
     os.environ.setdefault("VIVURADU_KEEPERS", os.path.join(build, "libexec", "vivuradu"))
     sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -232,28 +320,20 @@ def main():
     import harness
     import test_wayland_clipboard as wayland
 
-    print(f"rounds: {rounds}, spans of {SPAN * 1000:.0f} ms, the longest answer to a ping "
-          "in each; medians and the largest over the rounds")
+    print(f"rounds: {rounds}, spans of {SPAN * 1000:.0f} ms ({PASTE_SPAN * 1000:.0f} ms for the "
+          "pastes), the longest answer to a ping in each; medians and the largest over the "
+          "rounds")
     for key in chosen:
         cleanups = Cleanups()
         try:
-            desktop = {"x11": X11, "sway": Sway}[key](cleanups)
-            stalls = measure(desktop, rounds)
+            desktop = {"x11": X11, "sway": Sway, "x11-paste": X11}[key](cleanups)
+            if key == "x11-paste":
+                stalls, pasted = measure_pastes(desktop, rounds)
+            else:
+                stalls, pasted = measure(desktop, rounds), None
         finally:
             cleanups.run()
-        print(desktop.name)
-        floor = stalls["doing nothing"]
-        for what, longest in stalls.items():
-            print(f"  {what:15} longest stall: median {statistics.median(longest):6.1f} ms   "
-                  f"largest {max(longest):6.1f} ms   over 16 ms in "
-                  f"{sum(1 for stall in longest if stall > 16)} of {len(longest)}", end="")
-            if longest is floor:
-                print()
-                continue
-            # Paired by round: what the copy adds to the longest stall of the same round's span
-            # doing nothing, which shows what the machine's other work adds.
-            beyond = [stall - idle for stall, idle in zip(longest, floor)]
-            print(f"   beyond doing nothing: median {statistics.median(beyond):+6.1f} ms")
+        report(desktop.name + (": pastes from hostile owners" if pasted else ""), stalls, pasted)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@
 //   keeper after a refusal;
 // - the keeper programs, without Qt: `clipboard-keeper-wayland` in wayland/ (data-control) and
 //   `clipboard-keeper` in x11/.
-// Paste goes through Qt, but for another program's X selection, which the editor reads with a
-// SelectionReader of its own (selectionreader.h).
+// Paste is the Paste's (paste.h), owned beside the Clipboard: it reads another program's
+// selection with the platform's SelectionReader (selectionreader.h), never through Qt.
 #pragma once
 
 #include <QObject>

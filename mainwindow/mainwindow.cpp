@@ -69,9 +69,10 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &text)
 
 } // namespace
 
-MainWindow::MainWindow(Clipboard &clipboard, QWidget *parent)
+MainWindow::MainWindow(Clipboard &clipboard, Paste &paste, QWidget *parent)
     : QMainWindow(parent)
     , clipboard(clipboard)
+    , pasting(paste)
 {
     setWindowTitle(QStringLiteral("Kesta-SMS"));
     setFont(windowFont(11));
@@ -117,7 +118,7 @@ void MainWindow::createControls()
     counterLabel->move(16, 398);
     counterLabel->adjustSize();
 
-    editor = new MessageEdit(client);
+    editor = new MessageEdit(pasting, client);
     editor->setObjectName(QStringLiteral("Editor1"));
     editor->setGeometry(16, 56, 441, 321);
     editor->setFont(windowFont(16));

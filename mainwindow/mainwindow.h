@@ -39,6 +39,7 @@ class AboutWindow;
 class HelpWindow;
 class PictureButton;
 class Clipboard;
+class Paste;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -49,8 +50,9 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Copies and cuts through `clipboard`, which outlives the window.
-    explicit MainWindow(Clipboard &clipboard, QWidget *parent = nullptr);
+    // Copies and cuts through `clipboard`, and pastes through `paste`, both of which outlive the
+    // window.
+    MainWindow(Clipboard &clipboard, Paste &paste, QWidget *parent = nullptr);
 
     // The windows that "Ü&ber..." and "&Index" show; created after the main window. "Ü&ber..."
     // shows the About window as this window's dialog (its transient parent).
@@ -85,6 +87,7 @@ private:
     void connectHandlers();
 
     Clipboard &clipboard;
+    Paste &pasting;
     MessageEdit *editor = nullptr;
     QLineEdit *counter = nullptr;
     QLabel *counterLabel = nullptr;

@@ -2,16 +2,17 @@
 // cut to what can fit before it reaches the document.
 #include "mainwindow/messageedit.h"
 
-#include "clipboard/selectionreader.h"
 #include "message/codepage.h"
 #include "message/messagerule.h"
 #include "message/offeredtext.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTextDocumentFragment>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -34,18 +35,11 @@ QString withoutNoncharacters(QString text)
     return text;
 }
 
-// A drop or paste of files from a file manager: their addresses are no message text.
-bool onlyFileAddresses(const QMimeData *source)
-{
-    const QList<QUrl> urls = source->urls();
-    return !urls.isEmpty() &&
-           std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
-}
-
 } // namespace
 
-MessageEdit::MessageEdit(QWidget *parent)
+MessageEdit::MessageEdit(Paste &paste, QWidget *parent)
     : QTextEdit(parent)
+    , pasting(paste)
 {
     setAcceptRichText(false);
     setTabChangesFocus(true);
@@ -66,7 +60,10 @@ MessageEdit::MessageEdit(QWidget *parent)
     connect(document(), &QTextDocument::contentsChanged, this, &MessageEdit::admitChange);
 }
 
-MessageEdit::~MessageEdit() = default;
+MessageEdit::~MessageEdit()
+{
+    forgetPastes();
+}
 
 QString MessageEdit::text() const
 {
@@ -114,7 +111,7 @@ QMimeData *MessageEdit::selectionForClipboard() const
 
 void MessageEdit::pasteFromClipboard()
 {
-    paste();
+    pasteAtCaret(Paste::Selection::Clipboard);
 }
 
 void MessageEdit::admitChange()
@@ -171,6 +168,12 @@ qsizetype MessageEdit::room() const
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
+    // QTextEdit would read the clipboard through Qt, which waits for its owner.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteAtCaret(Paste::Selection::Clipboard);
+        event->accept();
+        return;
+    }
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.
     const QString typed = event->text();
     const qsizetype fits = room();
@@ -203,9 +206,21 @@ void MessageEdit::typeKey(QKeyEvent *event, qsizetype fits)
     step.endEditBlock();
 }
 
+void MessageEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // QTextEdit would read the primary selection through Qt, which waits for its owner.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        pasteAtCaret(Paste::Selection::Primary);
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
 bool MessageEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText() && !onlyFileAddresses(source);
+    return OfferedText::offersText(*source);
 }
 
 void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -228,7 +243,7 @@ void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void MessageEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (!canInsertFromMimeData(source) || readOtherSelection(source))
+    if (!canInsertFromMimeData(source))
         return;
     // The source may hold a whole document: its text is read once, and only the start of it that
     // can fit is decoded and handed on to be inserted and laid out.
@@ -243,16 +258,8 @@ void MessageEdit::insertOffered(const QString &text)
     QTextEdit::insertFromMimeData(&fitting);
 }
 
-bool MessageEdit::readOtherSelection(const QMimeData *source)
+void MessageEdit::pasteAtCaret(Paste::Selection selection)
 {
-    const std::optional<SelectionReader::Selection> selection =
-        SelectionReader::readableSelection(source);
-    if (!selection)
-        return false;
-    if (!selectionReader || !selectionReader->connected())
-        selectionReader = SelectionReader::open();
-    if (!selectionReader)
-        return false;
     const QTextCursor caret = textCursor();
     auto place = std::make_shared<PastePlace>();
     place->start = QTextCursor(document());
@@ -262,12 +269,8 @@ bool MessageEdit::readOtherSelection(const QMimeData *source)
     place->start.setKeepPositionOnInsert(true);
     place->end.setKeepPositionOnInsert(true);
     pastePlaces.push_back(place);
-    selectionReader->read(*selection, [this, place](QByteArrayView bytes,
-                                                    SelectionReader::Encoding encoding,
-                                                    bool whole) {
-        return insertArrived(*place, bytes, encoding == SelectionReader::Encoding::Latin1, whole);
-    });
-    return true;
+    pasting.paste(selection, {[this, place] { return roomAt(*place); },
+                              [this, place](const QString &text) { insertArrived(*place, text); }});
 }
 
 QTextCursor MessageEdit::rangeOf(const PastePlace &place) const
@@ -279,26 +282,21 @@ QTextCursor MessageEdit::rangeOf(const PastePlace &place) const
     return range;
 }
 
-bool MessageEdit::insertArrived(const PastePlace &place, QByteArrayView bytes, bool latin1,
-                                bool whole)
+qsizetype MessageEdit::roomAt(const PastePlace &place) const
 {
-    const OfferedText::Encoding encoding =
-        latin1 ? OfferedText::Encoding::Latin1 : OfferedText::Encoding::Utf8;
+    return MessageRule::room(document()->toRawText(), rangeOf(place).selection().toRawText(),
+                             limit);
+}
+
+void MessageEdit::insertArrived(const PastePlace &place, const QString &text)
+{
     const QTextCursor range = rangeOf(place);
-    // The room as it stands now, at the paste's place.
-    const qsizetype fits =
-        MessageRule::room(document()->toRawText(), range.selection().toRawText(), limit);
-    const std::optional<QString> start =
-        whole ? OfferedText::fittingStart(bytes, encoding, fits)
-              : OfferedText::fixedFittingStart(bytes, encoding, fits);
-    if (!start)
-        return false;
     // Inserted as a paste at the caret is, with the caret there, which then goes back to where
     // the user left it (moved along by the paste where it lay at or after the paste's place).
     const QTextCursor caret = textCursor();
     const int from = range.selectionStart();
     setTextCursor(range);
-    insertOffered(*start);
+    insertOffered(text);
     const int to = textCursor().position();
     setTextCursor(caret);
     // Pastes asked after this one at its place go after it.
@@ -313,13 +311,11 @@ bool MessageEdit::insertArrived(const PastePlace &place, QByteArrayView bytes, b
                 edge->setPosition(to);
         }
     }
-    return true;
 }
 
 void MessageEdit::forgetPastes()
 {
-    if (selectionReader)
-        selectionReader->cancel();
+    pasting.forgetPending();
     pastePlaces.clear();
 }
 

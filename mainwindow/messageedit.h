@@ -12,16 +12,20 @@
 // step; a change taken out entirely leaves no undo step behind. Formatting is never taken in, and
 // a drop or paste that carries only file addresses inserts nothing.
 //
-// On X11, a paste of another program's clipboard or primary selection is read by the box's own
-// selection reader (clipboard/selectionreader.h), which keeps only the bytes that can fit. It goes
-// in once its text has arrived, where the caret was when it was asked (replacing the selection
-// then), as far as it fits then: what the user typed meanwhile stays after it, as it was typed
-// after it, and pastes go in in the order asked. The caret stays where the user has left it.
-// Setting or emptying the whole text forgets the pastes that have not arrived yet.
+// Every paste (the paste command, the platform's paste keys, the middle button where the
+// platform has a primary selection) is asked of the program's Paste (clipboard/paste.h), which
+// reads another program's text without waiting for it; a drop stays Qt's. The box keeps each
+// paste's place: its text goes in, once it has arrived, where the caret was when it was asked
+// (replacing the selection then), as far as it fits then: what the user typed meanwhile stays
+// after it, as it was typed after it, and pastes go in in the order asked. The caret stays where
+// the user has left it. Setting or emptying the whole text forgets the pastes that have not
+// arrived yet.
 //
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
+
+#include "clipboard/paste.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
@@ -29,13 +33,12 @@
 #include <memory>
 #include <vector>
 
-class SelectionReader;
-
 class MessageEdit : public QTextEdit {
     Q_OBJECT
 
 public:
-    explicit MessageEdit(QWidget *parent = nullptr);
+    // Pastes through `paste`, which outlives the box.
+    explicit MessageEdit(Paste &paste, QWidget *parent = nullptr);
     ~MessageEdit() override;
 
     // The most characters the box holds; 0 for no limit.
@@ -65,7 +68,7 @@ public:
     // The selection as it goes to the clipboard: plain text with line breaks as LF; none when
     // nothing is selected. The caller takes it.
     QMimeData *selectionForClipboard() const;
-    // Pastes plain text at the caret within the limit.
+    // Pastes the clipboard's plain text at the caret within the limit, once it has arrived.
     void pasteFromClipboard();
 
 Q_SIGNALS:
@@ -73,6 +76,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -97,13 +101,12 @@ private:
     // Inserts `text` at the caret as a paste or a drop does, noncharacters made '?'.
     void insertOffered(const QString &text);
 
-    // Reads another program's X selection that `source` offers with the selection reader; false
-    // where it is not such an offer or the reader cannot reach the display.
-    bool readOtherSelection(const QMimeData *source);
+    // Asks the paste for the text of `selection`, to go in at the caret as it stands now.
+    void pasteAtCaret(Paste::Selection selection);
 
-    // Where a paste of another program's X selection goes: the start and end of the selection
-    // as the paste was asked (the caret, where none), each kept in place by the document as the
-    // text changes meanwhile, text typed at it going after it.
+    // Where a paste goes: the start and end of the selection as the paste was asked (the caret,
+    // where none), each kept in place by the document as the text changes meanwhile, text typed
+    // at it going after it.
     struct PastePlace {
         QTextCursor start;
         QTextCursor end;
@@ -112,9 +115,11 @@ private:
     // The text that a paste at `place` replaces, selected.
     QTextCursor rangeOf(const PastePlace &place) const;
 
-    // Inserts the fitting start of a paste that has arrived at its place: false where the bytes
-    // read so far, unless `whole`, do not yet fix it.
-    bool insertArrived(const PastePlace &place, QByteArrayView bytes, bool latin1, bool whole);
+    // How many characters a paste at `place` may bring, as the text stands now.
+    qsizetype roomAt(const PastePlace &place) const;
+
+    // Inserts the text of a paste that has arrived, which fits, at its place.
+    void insertArrived(const PastePlace &place, const QString &text);
 
     // Forgets the pastes that have not yet arrived.
     void forgetPastes();
@@ -123,8 +128,7 @@ private:
     bool admitting = false;
     // The text as the rule last left it, the document's raw form.
     QString ruledText;
-    // Opened on the first paste of another program's X selection.
-    std::unique_ptr<SelectionReader> selectionReader;
-    // The places of the pastes not yet arrived, in the order asked; each read holds its own.
+    Paste &pasting;
+    // The places of the pastes not yet arrived, in the order asked; the paste holds each.
     std::vector<std::weak_ptr<PastePlace>> pastePlaces;
 };

@@ -4,6 +4,7 @@
 #include "message/messagerule.h"
 
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -84,6 +85,15 @@ std::optional<QString> fixedFittingStart(QByteArrayView start, Encoding encoding
     if (fits < text.size())
         return text.left(fits);
     return std::nullopt;
+}
+
+bool offersText(const QMimeData &source)
+{
+    if (!source.hasText())
+        return false;
+    const QList<QUrl> urls = source.urls();
+    return urls.isEmpty() || !std::all_of(urls.begin(), urls.end(),
+                                          [](const QUrl &url) { return url.isLocalFile(); });
 }
 
 QString fittingText(const QMimeData &source, qsizetype room)

@@ -10,8 +10,8 @@
 // plug-in decodes as it reads them), that text is cut without a copy. Either way the result is
 // what text() cut to the fitting start would be.
 //
-// Where the program reads an offer's bytes itself as they come (an X selection of another
-// program's, clipboard/selectionreader.h), fixedFittingStart() tells from the bytes read so far
+// Where the program reads an offer's bytes itself as they come (another program's selection,
+// read by the paste, clipboard/paste.h), fixedFittingStart() tells from the bytes read so far
 // whether the rest can still change what fits, so that the rest need not be kept.
 #pragma once
 
@@ -39,6 +39,10 @@ QString fittingStart(QByteArrayView bytes, Encoding encoding, qsizetype room);
 // fitting start ends before the last character of `start`, which the next bytes may still
 // complete; none where the bytes that follow may still change it.
 std::optional<QString> fixedFittingStart(QByteArrayView start, Encoding encoding, qsizetype room);
+
+// Whether `source` offers a text for the message: a drop or paste of files from a file manager
+// does not, as their addresses are no message text.
+bool offersText(const QMimeData &source);
 
 // The start of the text of `source` (QMimeData::text()) that is enough for everything of it that
 // fits into `room` characters at the caret, read once and decoded as far as fittingStart() needs.

@@ -1,6 +1,7 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
 // menu item and from its tool-bar button.
 #include "clipboard/clipboard.h"
+#include "clipboard/paste.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -282,7 +283,8 @@ void tst_Commands::wholeTextCommands()
 
     QGuiApplication::clipboard()->setText(given.clipboardBefore);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(given.text);
     if (!given.typed.isEmpty()) {
@@ -308,7 +310,8 @@ void tst_Commands::wholeTextCommands()
 void tst_Commands::cutThenPasteBringsTextBack()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("Hallo\r\nWelt"));
     select(editorOf(window), 2, 4);
@@ -339,7 +342,8 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     }
     QGuiApplication::clipboard()->setMimeData(data);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("abc"));
     editorOf(window)->moveCursor(QTextCursor::End);

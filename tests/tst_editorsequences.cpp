@@ -4,6 +4,7 @@
 // characters, show only what a save stores, and count what a save writes; what is saved opens
 // again as the same text.
 #include "clipboard/clipboard.h"
+#include "clipboard/paste.h"
 #include "filetesting.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -223,11 +224,12 @@ void tst_EditorSequences::everyStepKeepsTheRules()
     QTemporaryDir folder;
     Dialogs dialogs;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     Session session(window, dialogs, folder.path(), seed);
     // A second editor opens what a save of the first would write.
-    MessageEdit reopened;
+    MessageEdit reopened(paste);
     reopened.setLimit(255);
 
     QStringList done;

@@ -1,5 +1,6 @@
 // The open and save commands of the main window, with their dialogs answered by the test.
 #include "clipboard/clipboard.h"
+#include "clipboard/paste.h"
 #include "filetesting.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
@@ -69,7 +70,8 @@ void tst_FileCommands::dialogSettings()
     QFETCH(QStringList, shownFilters);
     Dialogs dialogs;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     (save ? menuItemOf(window, "Speichern1") : menuItemOf(window, "ffnen1"))->trigger();
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const Dialogs::Shown &shown = dialogs.fileDialogs.first();
@@ -101,7 +103,8 @@ void tst_FileCommands::cancelChangesNothing()
     QTemporaryDir folder;
     Dialogs dialogs;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("bleibt"));
     counterOf(window)->setFocus();
@@ -159,7 +162,8 @@ void tst_FileCommands::openLoadsFile()
     QVERIFY(writeFile(path, bytes));
     Dialogs dialogs(path);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("vorher"));
     counterOf(window)->setFocus();
@@ -187,7 +191,8 @@ void tst_FileCommands::openFailureShowsOwnMessage()
     QTemporaryDir folder;
     Dialogs dialogs(folder.filePath(name));
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("bleibt"));
     counterOf(window)->setFocus();
@@ -223,7 +228,8 @@ void tst_FileCommands::saveWritesBytes()
     QVERIFY(writeFile(path, pattern(400)));
     Dialogs dialogs(path);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(text);
     counterOf(window)->setFocus();
@@ -253,7 +259,8 @@ void tst_FileCommands::saveFailureShowsOwnMessage()
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
     Dialogs dialogs(folder.filePath(name));
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("neu"));
     menuItemOf(window, "Speichern1")->trigger();
@@ -271,7 +278,8 @@ void tst_FileCommands::saveDialogRefusesMissingFolder()
     Dialogs dialogs(missing);
     dialogs.confirmAsUser = true;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     editorOf(window)->setText(QStringLiteral("neu"));
     menuItemOf(window, "Speichern1")->trigger();
     QCOMPARE(dialogs.boxes.size(), 1);
@@ -297,7 +305,8 @@ void tst_FileCommands::dialogsRememberLastFileSeparately()
     const QString saved = folder.filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(opened, "x"));
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     {
         Dialogs dialogs(opened);
         dialogs.filterAnswer = QStringLiteral("SMS-Dateien (*.sms) (*.sms)");
@@ -327,7 +336,8 @@ void tst_FileCommands::saveThenOpenReadsBackTheText()
     const QString path = folder.filePath(QStringLiteral("rund.txt"));
     const QString text = QStringLiteral("Grüße\r\naus Köln – 5 €\r\n");
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     Dialogs dialogs(path);
     editorOf(window)->setText(text);
@@ -387,7 +397,8 @@ void tst_FileCommands::namesNotInUtf8ThroughTheDialogs()
     const QString decoded = QFile::decodeName(bytes);
     QVERIFY(decoded.contains(QChar::ReplacementCharacter));
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     {
         Dialogs dialogs(decoded);
@@ -440,7 +451,8 @@ void tst_FileCommands::lookAlikeNamesAreRefusedByTheDialogs()
     Dialogs dialogs(QFile::decodeName(prefix + "gr\xfc\xdf.txt"));
     dialogs.confirmAsUser = true;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(QStringLiteral("vorher"));
 

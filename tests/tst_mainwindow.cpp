@@ -1,6 +1,7 @@
 // The main window as built: its counter, focus and tab order, layout, tool-tips, menus, the exit
 // commands, the range error of a count above 255, and the button pictures.
 #include "clipboard/clipboard.h"
+#include "clipboard/paste.h"
 #include "handlers/dispatch.h"
 #include "handlers/errorbox.h"
 #include "look/picturebutton.h"
@@ -51,7 +52,8 @@ private Q_SLOTS:
 void tst_MainWindow::startsEmptyWithFocusInEditor()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Kesta-SMS"));
     QCOMPARE(editorOf(window)->text(), QString());
@@ -86,7 +88,8 @@ void tst_MainWindow::counterFollowsTyping()
     QFETCH(QString, text);
     QFETCH(QString, count);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     type(editorOf(window), typed);
     QCOMPARE(editorOf(window)->text(), text);
@@ -114,7 +117,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
     QFETCH(QString, typed);
     QFETCH(QString, count);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     editorOf(window)->setText(before);
     editorOf(window)->moveCursor(QTextCursor::End);
@@ -126,7 +130,8 @@ void tst_MainWindow::editorRefusesTypingBeyond255()
 void tst_MainWindow::sameLengthLeavesCounterUntouched()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     type(editorOf(window), QStringLiteral("abc"));
     counterOf(window)->selectAll();
     // A change that keeps the length: "b" typed over the selected "a".
@@ -143,7 +148,8 @@ void tst_MainWindow::lengthAbove255IsRangeErrorInErrorBox()
 {
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     type(editorOf(window), QStringLiteral("abc"));
 
@@ -180,7 +186,8 @@ void tst_MainWindow::errorBoxTitleIsProgramTitle()
 void tst_MainWindow::tabOrder()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     const QList<QWidget *> order = {editorOf(window),          counterOf(window),
                                     buttonOf(window, "copy1"), buttonOf(window, "insert1"),
@@ -201,7 +208,8 @@ void tst_MainWindow::tabOrder()
 void tst_MainWindow::tabInEditorMovesFocus()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     type(editorOf(window), QStringLiteral("a"));
     QTest::keyClick(editorOf(window), Qt::Key_Tab);
@@ -212,7 +220,8 @@ void tst_MainWindow::tabInEditorMovesFocus()
 void tst_MainWindow::counterIsReadOnlyAndSelectedOnTab()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     type(editorOf(window), QStringLiteral("Hallo"));
     QTest::keyClick(editorOf(window), Qt::Key_Tab);
@@ -237,7 +246,8 @@ void tst_MainWindow::layout()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -249,7 +259,8 @@ void tst_MainWindow::layout()
 void tst_MainWindow::windowIsClientAreaUnderMenuAndCannotBeResized()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     QCOMPARE(window.size(), QSize(474, 433 + window.menuBar()->height()));
     QCOMPARE(window.centralWidget()->mapTo(&window, QPoint(0, 0)),
@@ -271,7 +282,8 @@ void tst_MainWindow::toolTips()
     QFETCH(QString, name);
     QFETCH(QString, toolTip);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->toolTip(), toolTip);
@@ -280,7 +292,8 @@ void tst_MainWindow::toolTips()
 void tst_MainWindow::toolTipGoesAwayByItself()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     const QPoint middle = buttonOf(window, "cut1")->rect().center();
     QHelpEvent request(QEvent::ToolTip, middle, buttonOf(window, "cut1")->mapToGlobal(middle));
@@ -312,7 +325,8 @@ void tst_MainWindow::menuTexts()
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     const auto menus = window.menuBar()->actions();
     const auto found =
         std::find_if(menus.begin(), menus.end(), [&](QAction *a) { return a->text() == menu; });
@@ -338,7 +352,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
     QFETCH(bool, fromButton);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     type(editorOf(window), QStringLiteral("ungespeichert"));
     if (fromButton)
@@ -352,7 +367,8 @@ void tst_MainWindow::exitCommandsCloseWindow()
 void tst_MainWindow::buttonPicturesAreTransparent()
 {
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     for (PictureButton *button : window.findChildren<PictureButton *>()) {
         const QImage picture = button->picture().toImage();
         QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));

@@ -4,6 +4,7 @@
 // counting two) stays, as one undo step; however much comes, only about what fits reaches the
 // document. tst_messagerule holds the rule's own cases.
 #include "clipboard/clipboard.h"
+#include "clipboard/paste.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
 #include "message/codepage.h"
@@ -253,7 +254,8 @@ void tst_MessageEdit::everyWayIn()
     QFETCH(QString, expected);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     prepare(editorOf(window), before, selectLast);
 
@@ -294,7 +296,8 @@ void tst_MessageEdit::inputMethodReplacingAt255()
     QFETCH(QString, expectedEnd);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     prepare(editorOf(window), QString(255, u'a'), false);
     QInputMethodEvent replacing;
@@ -319,7 +322,8 @@ void tst_MessageEdit::combiningMarkComposesWithCharacterBefore()
     QFETCH(int, way);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     prepare(editorOf(window), QString(254, u'a') + u'e', false);
     enter(window, Way(way), QStringLiteral("\u0301"));
@@ -341,7 +345,8 @@ void tst_MessageEdit::fileAddressesAreNoText()
     QFETCH(bool, pasted);
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     prepare(editorOf(window), QStringLiteral("Text"), false);
     auto *files = new QMimeData;
@@ -371,7 +376,8 @@ void tst_MessageEdit::refusedKeysLeaveTypingAsOneUndoStep()
 {
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     prepare(editorOf(window), QString(250, u'a'), false);
     type(editorOf(window), QStringLiteral("bcdef"));
@@ -470,7 +476,8 @@ void tst_MessageEdit::largeTextIsCutBeforeTheDocument()
     };
     Dialogs boxes;
     Clipboard clipboard;
-    MainWindow window(clipboard);
+    Paste paste;
+    MainWindow window(clipboard, paste);
     QVERIFY(showActive(window));
     MessageEdit *editor = editorOf(window);
     int mostAdded = 0;

@@ -4,7 +4,7 @@
 
 # Packages to build and run the editor.
 RUN_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools
-    qt6-translations-l10n qt6-wayland libxcb1-dev libxcb-xfixes0-dev libfontconfig-dev
+    qt6-translations-l10n qt6-wayland libxcb1-dev libxcb-xfixes0-dev libx11-dev libfontconfig-dev
     libwayland-dev libwayland-bin fonts-liberation)
 # Packages that only the tests need.
 TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-utils

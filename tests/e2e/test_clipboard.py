@@ -28,15 +28,18 @@ def fitting(text):
     return kept, counted
 
 
-def own_selection(test, text, target, delay=0.0):
-    """Starts selection_owner.py as the clipboard's owner of the bytes text in target alone,
-    answering delay seconds late; gives the process once it owns the clipboard."""
-    path = os.path.join(test.desktop.home, f"offered-{target}.txt")
+def own_selection(test, text, target, delay=0.0, selection="clipboard", hostility=()):
+    """Starts selection_owner.py as the selection's owner of the bytes text in target alone,
+    answering delay seconds late, with the options of hostility (selection_owner.py's);
+    gives the process once it owns the selection."""
+    path = os.path.join(test.desktop.home, f"offered-{target.replace('/', '-')}.txt")
     with open(path, "wb") as file:
         file.write(text)
     owner = test.desktop.spawn(
-        [sys.executable, OWNER, "clipboard", path, target, str(64 * 1024), str(delay)],
-        stdout=subprocess.PIPE, text=True)
+        [sys.executable, OWNER, selection, path, target, str(64 * 1024), str(delay),
+         *hostility], stdout=subprocess.PIPE, text=True)
+    test.addCleanup(owner.wait)
+    test.addCleanup(owner.kill)
     test.addCleanup(owner.stdout.close)
     test.assertEqual(read_line(owner), "ready")
     return owner
@@ -132,6 +135,75 @@ class Clipboard(DesktopTestCase):
         self.desktop.key("alt+b", "l")
         self.program.wait_counter("0")
         self.assertEqual(self.desktop.clipboard(), "weg damit")
+
+
+# Owners as other programs are at their worst: (name, target, encoding, options), each
+# answering the targets at once unless its options say otherwise.
+HOSTILE_OWNERS = (
+    ("never answering TARGETS", "UTF8_STRING", "utf-8", ("--targets", "never")),
+    ("answering TARGETS 3 s late", "UTF8_STRING", "utf-8", ("--targets", "3")),
+    ("20,000 targets, the text's last", "STRING", "latin-1",
+     ("--targets", "0", "--padding", "20000")),
+    ("only text/plain;charset=utf-8", "text/plain;charset=utf-8", "utf-8", ("--targets", "0")),
+)
+# How long the window is watched while such an owner has not told its targets.
+STALL = 3.0
+# The longest the window may take to answer then: many frames, and far below a stall.
+ANSWER = 1.0
+
+
+class HostileOwners(DesktopTestCase):
+    """Pastes of what owners at their worst offer: each pastes what a plain reader (xclip -o)
+    gets, and the window answers all the while, by Einfügen, Ctrl+V and the middle button."""
+
+    TEXT = "Text von außen"
+
+    def ways(self):
+        """(name, selection, paste) for each way a paste is asked."""
+        x, y = self.program.screen_box("Textfeld", "text")[:2]
+        return (("Einfügen", "clipboard", lambda: self.desktop.key("alt+b", "e")),
+                ("Ctrl+V", "clipboard", lambda: self.desktop.key("ctrl+v")),
+                ("middle button", "primary",
+                 lambda: self.desktop.run("xdotool", "mousemove", str(x + 20), str(y + 20),
+                                          "click", "2")))
+
+    def longest_answer(self, span):
+        """The longest the window took, in seconds, to tell its counter, asked again and again
+        over span seconds, as a screen reader asks."""
+        longest, end = 0.0, time.monotonic() + span
+        while time.monotonic() < end:
+            asked = time.monotonic()
+            self.program.counter()
+            longest = max(longest, time.monotonic() - asked)
+        return longest
+
+    def test_paste_from_owners_at_their_worst(self):
+        for name, target, encoding, hostility in HOSTILE_OWNERS:
+            for way, selection, paste in self.ways():
+                with self.subTest(owner=name, way=way):
+                    owner = own_selection(self, self.TEXT.encode(encoding), target,
+                                          selection=selection, hostility=hostility)
+                    paste()
+                    self.assertEqual(read_line(owner), "asked TARGETS")
+                    if "--padding" not in hostility and target == "UTF8_STRING":
+                        # The owner does not tell its targets for the whole span.
+                        self.assertLess(self.longest_answer(STALL), ANSWER)
+                    self.program.wait_counter(str(len(self.TEXT)))
+                    self.assertEqual(self.program.editor_text(), self.TEXT)
+                    self.assertLess(self.longest_answer(0.2), ANSWER)
+                    owner.kill()
+                    self.desktop.key("ctrl+a", "Delete")
+                    self.program.wait_counter("0")
+
+    def test_ending_with_a_paste_pending_ends_at_once(self):
+        """An owner that answers nothing: B&eenden right after the paste ends the program well
+        before the paste's own bound (5 s) has passed."""
+        owner = own_selection(self, self.TEXT.encode(), "UTF8_STRING",
+                              hostility=("--targets", "never", "--text", "never"))
+        self.desktop.key("ctrl+v")
+        self.assertEqual(read_line(owner), "asked TARGETS")
+        self.desktop.key("alt+d", "e")
+        self.assertEqual(self.program.wait_exit(timeout=3), 0)
 
 
 class ClipboardManager(DesktopTestCase):
