@@ -1,13 +1,11 @@
 #include "clipboard/waylandselectionreader.h"
 
 #include "clipboard/pipetransfer.h"
-#include "clipboard/platformname.h"
 #include "clipboard/protocol.h"
 #include "data-control-client-protocol.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -19,6 +17,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <unistd.h>
 #include <utility>
 #include <wayland-client.h>
@@ -39,15 +38,15 @@ const QByteArray PlainType = QByteArrayLiteral("text/plain");
 struct WaylandSelectionReader::Connection {
     struct Read {
         Selection selection;
-        Take take;
-        std::function<void()> unreadable;
+        Receive receive;
+        Failed failed;
     };
     struct Offer {
         QByteArrayList types;
         // Its source wrote nothing within the bound once: it is not asked again.
         bool stalled = false;
     };
-    enum class State { Binding, Ready, NoDataControl, Broken };
+    enum class State { Ready, Broken };
 
     explicit Connection(wl_display *display)
         : display(display)
@@ -85,7 +84,7 @@ struct WaylandSelectionReader::Connection {
     zwlr_data_control_manager_v1 *manager = nullptr;
     std::uint32_t managerVersion = 0;
     zwlr_data_control_device_v1 *device = nullptr;
-    State state = State::Binding;
+    State state = State::Ready;
     // Every offer announced and not yet let go: the selections, and one whose types are coming.
     std::map<zwlr_data_control_offer_v1 *, Offer> offers;
     // The offer of each selection as it stands, by Selection.
@@ -125,16 +124,54 @@ struct WaylandSelectionReader::Connection {
             broken();
     }
 
-    // The compositor has gone: every read is forgotten.
+    // The compositor has gone: every read fails, and every one asked later.
     void broken()
     {
+        if (state == State::Broken)
+            return;
         state = State::Broken;
         readable.setEnabled(false);
         writable.setEnabled(false);
         giveUp.stop();
+        if (roundTrip)
+            wl_callback_destroy(std::exchange(roundTrip, nullptr));
+        afterRoundTrip = nullptr;
         transfer.reset();
-        reads.clear();
         serving = false;
+        serve();
+    }
+
+    // Waits for a round trip, up to the bound: true once everything that the compositor told
+    // before has come. Only the opening waits so, for the globals it needs to know at once.
+    bool roundTripNow()
+    {
+        bool done = false;
+        wl_callback *callback = wl_display_sync(display);
+        static const wl_callback_listener DoneListener{
+            [](void *data, wl_callback *, std::uint32_t) { *static_cast<bool *>(data) = true; }};
+        wl_callback_add_listener(callback, &DoneListener, &done);
+        const auto deadline = std::chrono::steady_clock::now() + GiveUpTime;
+        while (!done && wl_display_get_error(display) == 0) {
+            if (wl_display_flush(display) < 0 && errno != EAGAIN)
+                break;
+            if (wl_display_prepare_read(display) != 0) {
+                wl_display_dispatch_pending(display);
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0) {
+                wl_display_cancel_read(display);
+                if (errno == EINTR && left.count() > 0)
+                    continue;
+                break;
+            }
+            wl_display_read_events(display);
+            wl_display_dispatch_pending(display);
+        }
+        wl_callback_destroy(callback);
+        return done;
     }
 
     // Asks the compositor for a round trip, after which everything it told before has come;
@@ -155,34 +192,12 @@ struct WaylandSelectionReader::Connection {
         std::exchange(afterRoundTrip, nullptr)();
     }
 
-    // No answer within the bound: the step it would have taken is dropped.
+    // No answer within the bound: the read fails.
     void roundTripLate()
     {
         wl_callback_destroy(std::exchange(roundTrip, nullptr));
         afterRoundTrip = nullptr;
-        if (state == State::Binding)
-            noDataControl();
-        else
-            served();
-    }
-
-    // The globals have come: the seat's selections are watched from now on.
-    void bound()
-    {
-        if (!seat || !manager) {
-            noDataControl();
-            return;
-        }
-        device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
-        zwlr_data_control_device_v1_add_listener(device, &DeviceListener, this);
-        state = State::Ready;
-        serve();
-    }
-
-    void noDataControl()
-    {
-        state = State::NoDataControl;
-        serve();
+        fail();
     }
 
     void selected(Selection selection, zwlr_data_control_offer_v1 *offer)
@@ -201,59 +216,48 @@ struct WaylandSelectionReader::Connection {
     // Serves the first read, once the compositor has told everything up to now.
     void serve()
     {
-        if (serving || reads.empty() || state == State::Binding || state == State::Broken)
+        if (serving || reads.empty())
             return;
         serving = true;
-        if (state == State::NoDataControl) {
-            unreadable();
-            return;
-        }
-        askRoundTrip([this] { readSelection(); });
+        if (state == State::Broken)
+            fail();
+        else
+            askRoundTrip([this] { readSelection(); });
     }
 
     void readSelection()
     {
         const Read &read = reads.front();
-        if (!read.take) {
+        if (!read.receive) {
             served();
             return;
         }
-        if (read.selection == Selection::Primary && managerVersion < PrimaryVersion) {
-            unreadable();
-            return;
-        }
-        zwlr_data_control_offer_v1 *offer = selections[std::size_t(read.selection)];
-        const auto found = offers.find(offer);
-        if (found == offers.end() || found->second.stalled) {
-            served();
-            return;
-        }
-        if (found->second.types.contains(KeeperProtocol::OwnType)) {
-            unreadable();
-            return;
-        }
-        const std::optional<QByteArray> type = textType(found->second.types);
+        const auto found = offers.find(selections[std::size_t(read.selection)]);
+        // No selection, one whose source stalled before, or the program's own.
+        const std::optional<QByteArray> type = found == offers.end() || found->second.stalled
+                                                   ? std::nullopt
+                                                   : textType(found->second.types);
         int ends[2];
         if (!type || ::pipe2(ends, O_CLOEXEC) != 0) {
-            served();
+            fail();
             return;
         }
         // Only the end read here must not block: the source writes as it always does.
         ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-        zwlr_data_control_offer_v1_receive(offer, type->constData(), ends[1]);
+        zwlr_data_control_offer_v1_receive(found->first, type->constData(), ends[1]);
         ::close(ends[1]);
         flush();
         if (state == State::Broken) {
             ::close(ends[0]);
             return;
         }
-        transferred = offer;
+        transferred = found->first;
         transfer = std::make_unique<PipeTransfer>(
             ends[0],
             [this](QByteArrayView bytes, bool whole) {
                 // A copy: the one who asked may forget the read while it takes the bytes.
-                const Take take = reads.empty() ? nullptr : reads.front().take;
-                return !take || take(bytes, whole);
+                const Receive receive = reads.empty() ? nullptr : reads.front().receive;
+                return !receive || receive(bytes, Encoding::Utf8, whole);
             },
             [this](PipeTransfer::End end) { transferEnded(end); });
     }
@@ -269,27 +273,32 @@ struct WaylandSelectionReader::Connection {
         // The transfer is let go from the event loop, not from within its own notifier's call.
         QMetaObject::invokeMethod(
             reader,
-            [this] {
+            [this, end] {
                 transfer.reset();
-                served();
+                if (end == PipeTransfer::End::Taken)
+                    served();
+                else
+                    failNow();
             },
             Qt::QueuedConnection);
     }
 
-    // The first read cannot be read here: the one who asked is told so from the event loop.
-    void unreadable()
+    // The first read fails: the one who asked is told so from the event loop.
+    void fail()
     {
         QMetaObject::invokeMethod(
-            reader,
-            [this] {
-                if (reads.empty())
-                    return;
-                const std::function<void()> told = std::move(reads.front().unreadable);
-                served();
-                if (told)
-                    told();
-            },
-            Qt::QueuedConnection);
+            reader, [this] { failNow(); }, Qt::QueuedConnection);
+    }
+
+    void failNow()
+    {
+        if (reads.empty())
+            return;
+        const Failed failed = std::move(reads.front().failed);
+        served();
+        // Told last: the one who asked may ask again within it.
+        if (failed)
+            failed();
     }
 
     void served()
@@ -350,22 +359,6 @@ const zwlr_data_control_offer_v1_listener WaylandSelectionReader::Connection::Of
             found->second.types.append(QByteArray(type));
     }};
 
-std::optional<WaylandSelectionReader::Selection>
-WaylandSelectionReader::readableSelection(const QMimeData *offer)
-{
-    if (!isWaylandPlatform(QGuiApplication::platformName()) || !offer ||
-        !(offer->hasFormat(QLatin1StringView(Utf8Type)) ||
-          offer->hasFormat(QLatin1StringView(PlainType))))
-        return std::nullopt;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard->ownsClipboard() && clipboard->mimeData(QClipboard::Clipboard) == offer)
-        return Selection::Clipboard;
-    if (clipboard->supportsSelection() && !clipboard->ownsSelection() &&
-        clipboard->mimeData(QClipboard::Selection) == offer)
-        return Selection::Primary;
-    return std::nullopt;
-}
-
 std::optional<QByteArray> WaylandSelectionReader::textType(const QByteArrayList &types)
 {
     if (types.contains(KeeperProtocol::OwnType))
@@ -385,6 +378,14 @@ std::unique_ptr<WaylandSelectionReader> WaylandSelectionReader::open()
     auto connection = std::make_unique<Connection>(display);
     connection->registry = wl_display_get_registry(display);
     wl_registry_add_listener(connection->registry, &Connection::RegistryListener, connection.get());
+    if (!connection->roundTripNow() || !connection->seat || !connection->manager ||
+        (connection->managerVersion < PrimaryVersion &&
+         QGuiApplication::clipboard()->supportsSelection()))
+        return nullptr;
+    connection->device =
+        zwlr_data_control_manager_v1_get_data_device(connection->manager, connection->seat);
+    zwlr_data_control_device_v1_add_listener(connection->device, &Connection::DeviceListener,
+                                             connection.get());
     return std::unique_ptr<WaylandSelectionReader>(
         new WaylandSelectionReader(std::move(connection)));
 }
@@ -397,7 +398,7 @@ WaylandSelectionReader::WaylandSelectionReader(std::unique_ptr<Connection> opene
     connect(&reader.readable, &QSocketNotifier::activated, this, [&reader] { reader.process(); });
     connect(&reader.writable, &QSocketNotifier::activated, this, [&reader] { reader.flush(); });
     connect(&reader.giveUp, &QTimer::timeout, this, [&reader] { reader.roundTripLate(); });
-    reader.askRoundTrip([&reader] { reader.bound(); });
+    reader.flush();
 }
 
 WaylandSelectionReader::~WaylandSelectionReader() = default;
@@ -407,17 +408,17 @@ bool WaylandSelectionReader::connected() const
     return connection->state != Connection::State::Broken;
 }
 
-void WaylandSelectionReader::read(Selection selection, Take take, std::function<void()> unreadable)
+void WaylandSelectionReader::read(Selection selection, Receive receive, Failed failed)
 {
-    connection->reads.push_back({selection, std::move(take), std::move(unreadable)});
+    connection->reads.push_back({selection, std::move(receive), std::move(failed)});
     connection->serve();
 }
 
 void WaylandSelectionReader::cancel()
 {
     for (auto &read : connection->reads) {
-        read.take = nullptr;
-        read.unreadable = nullptr;
+        read.receive = nullptr;
+        read.failed = nullptr;
     }
     if (connection->transfer)
         connection->transfer->forget();

@@ -1,7 +1,6 @@
-// Reads the text of another program's Wayland selection (the clipboard, or the primary selection
-// that a middle click pastes, where the compositor offers it) without waiting for it and keeping
-// only the bytes that the one who asked still needs. Qt's Wayland plug-in reads an offer on the
-// GUI thread, waiting for each part of it, and keeps all of it before the program sees any.
+// The Wayland reader of another program's selection (the clipboard, or the primary selection that
+// a middle click pastes), for the paste (paste.h). Qt's Wayland plug-in reads an offer on the GUI
+// thread, waiting for each part of it, and keeps all of it before the program sees any.
 //
 // The reader speaks to the compositor that Qt shows the windows on (WAYLAND_DISPLAY, as Qt
 // resolves it) over a connection of its own, through the data-control protocol, which tells it
@@ -10,57 +9,39 @@
 // arrives (a QSocketNotifier on the connection): before each read it asks the compositor for a
 // round trip, so that the selection it reads is the one Qt saw, then asks the selection's source
 // for its text in the type that QMimeData::text() takes ("text/plain;charset=utf-8" where it is
-// offered, else "text/plain", UTF-8 either way) and reads it through a PipeTransfer, as it comes.
-// A round trip that takes more than five seconds, or a source that writes nothing for as long,
-// ends the read without its text; a source that stalled so is not asked again for the same offer.
-// The program's own offers are not read (KeeperProtocol::OwnType tells them): their text is the
-// program's own, and the source that would write it is the GUI thread that reads. Reads are served
-// one at a time, in the order asked. docs/design.md tells the paste's path.
+// offered, else "text/plain", UTF-8 either way) and reads it through a PipeTransfer
+// (pipetransfer.h), as it comes, closing the pipe once the bytes are enough. A round trip that
+// takes more than five seconds, or a source that writes nothing for as long, fails the read; a
+// source that stalled so is not asked again for the same offer, and each read asks once.
+// The program's own offers (KeeperProtocol::OwnType tells them) are never read: their source is
+// the GUI thread that would read them. Reads are served one at a time, in the order asked.
 #pragma once
 
+#include "clipboard/selectionreader.h"
+
+#include <QByteArray>
 #include <QByteArrayList>
-#include <QByteArrayView>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-class QMimeData;
-
-class WaylandSelectionReader : public QObject {
+class WaylandSelectionReader final : public QObject, public SelectionReader {
 public:
-    enum class Selection { Clipboard, Primary };
+    // A reader connected to the compositor that Qt uses; none where it cannot connect, or where
+    // the compositor's data-control cannot tell every selection that Qt pastes (none at all, as
+    // on mutter, or no primary selection while Qt has one): the paste then goes through Qt.
+    // Opening waits for one round trip to the compositor, which tells what it offers.
+    static std::unique_ptr<WaylandSelectionReader> open();
+    ~WaylandSelectionReader() override;
 
-    // Is handed the text's bytes read so far, in UTF-8, all of them when `whole`: returns true
-    // once they are enough (it is not called again then), false to be handed more. Called again
-    // each time the bytes have doubled, and at the end with `whole`; never where the read fails.
-    using Take = std::function<bool(QByteArrayView bytes, bool whole)>;
-
-    // The selection of which `offer` is Qt's view, where another program owns it and offers
-    // text; none on other platforms, for the program's own selection, or for any other offer (a
-    // drop).
-    static std::optional<Selection> readableSelection(const QMimeData *offer);
+    bool connected() const override;
+    void read(Selection selection, Receive receive, Failed failed) override;
+    void cancel() override;
 
     // The type of an offer with `types` that the reader reads its text in, as text() takes it;
     // none where it offers no text, or where it is the program's own offer.
     static std::optional<QByteArray> textType(const QByteArrayList &types);
-
-    // A reader connected to the compositor Qt uses; none where it cannot connect.
-    static std::unique_ptr<WaylandSelectionReader> open();
-    ~WaylandSelectionReader() override;
-
-    // Whether the connection still stands.
-    bool connected() const;
-
-    // Reads the text of `selection`, handing it to `take` as it comes. Where the reader cannot
-    // read that selection at all (the compositor offers no data-control, or the primary
-    // selection not through it; the selection is the program's own), `unreadable` is called
-    // instead, from the event loop, so that the text can be had from Qt.
-    void read(Selection selection, Take take, std::function<void()> unreadable);
-
-    // Forgets every read that has not yet taken its text; the pipe of the one under way is closed.
-    void cancel();
 
 private:
     struct Connection;
