@@ -925,11 +925,12 @@ class NativePasteChecks:
         program = self.start_native()
         peak = self.peak_memory(program.pid)
         self.keys("ctrl+v")
-        self.copy_now(("0123456789" * 26)[:255], replacing=source)
+        # Once the source has ended the paste, the program has what it pasted before Kopieren.
         wait_until(source.ends, what="the source's end of the paste")
         end, written = source.ends()[0].split()
         self.assertEqual(end, "closed", "the paste read the whole offer")
         self.assertLess(int(written), 1 << 20, "bytes the source wrote")
+        self.copy_now(("0123456789" * 26)[:255], replacing=source)
         self.assertLess(self.peak_memory(program.pid) - peak, 4 << 20, "peak memory grown")
         self.assertEqual(len(source.asks()), 1, source.asks())
 
@@ -949,11 +950,28 @@ class NativePasteChecks:
         self.start_native()
         self.keys("ctrl+v")
         self.menu_command("alt+b", "e")
-        self.copy_now("HalloHallo", replacing=source)
+        wait_until(lambda: len(source.ends()) == 2, what=lambda: f"both pastes written "
+                                                              f"({source.lines})")
         self.assertEqual(source.ends(), ["written 5"] * 2)
+        self.copy_now("HalloHallo", replacing=source)
         self.assertEqual(len(source.asks()), 2, source.asks())
         self.keys("ctrl+v")
         self.copy_now("HalloHallo" * 2)
+
+    def check_paste_from_the_keeper(self):
+        """Another run of the program copied and ended: its keeper holds the text, and a paste
+        reads it from the keeper as from any other program. The keeper answers at once, and the
+        keys after the paste come from processes of their own, later."""
+        first = self.start_native()
+        self.type("behalten")
+        self.copy_now("behalten")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(first), 0)
+        wait_until(lambda: self.compositor.paste() == b"behalten", what="the keeper's text")
+        self.start_native()
+        self.keys("ctrl+v")
+        self.type(" und")
+        self.copy_now("behalten und")
 
     def check_middle_button(self):
         """A middle click pastes the other program's primary selection, where the compositor's
@@ -1052,6 +1070,10 @@ class OnSway(NativePasteChecks, WaylandClipboardTestCase):
         self.compositor.start_keyboard()
         self.check_middle_button()
 
+    def test_native_paste_from_the_keeper(self):
+        self.compositor.start_keyboard()
+        self.check_paste_from_the_keeper()
+
     def test_without_proc_no_keeper_starts_from_the_folder_on_the_path(self):
         """/proc hidden, argv[0] a bare name that the PATH finds in a planted folder: no keeper
         starts, and the copied text goes with the program, on no file or command line."""
@@ -1120,6 +1142,9 @@ class OnKWin(NativePasteChecks, WaylandClipboardTestCase):
 
     def test_native_middle_button_pastes_the_primary_selection(self):
         self.check_middle_button()
+
+    def test_native_paste_from_the_keeper(self):
+        self.check_paste_from_the_keeper()
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
