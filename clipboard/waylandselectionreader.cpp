@@ -60,6 +60,8 @@ struct WaylandSelectionReader::Connection {
 
     ~Connection()
     {
+        readable.setEnabled(false);
+        writable.setEnabled(false);
         transfer.reset();
         for (const auto &[offer, types] : offers)
             zwlr_data_control_offer_v1_destroy(offer);
@@ -108,8 +110,12 @@ struct WaylandSelectionReader::Connection {
     // Takes every event that has come, then sends what they asked for.
     void process()
     {
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) {
+                broken();
+                return;
+            }
+        }
         wl_display_read_events(display);
         wl_display_dispatch_pending(display);
         flush();
@@ -343,10 +349,12 @@ const zwlr_data_control_device_v1_listener WaylandSelectionReader::Connection::D
         static_cast<Connection *>(data)->selected(Selection::Clipboard, offer);
     },
     [](void *data, zwlr_data_control_device_v1 *) {
-        // The seat has gone: no selection can be read any more.
+        // The seat has gone: no selection can be read here any more.
         auto *connection = static_cast<Connection *>(data);
         connection->selected(Selection::Clipboard, nullptr);
         connection->selected(Selection::Primary, nullptr);
+        zwlr_data_control_device_v1_destroy(std::exchange(connection->device, nullptr));
+        connection->broken();
     },
     [](void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer) {
         static_cast<Connection *>(data)->selected(Selection::Primary, offer);
