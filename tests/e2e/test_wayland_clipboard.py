@@ -8,6 +8,8 @@ ran, no process may show the text in its command line or environment, and whatev
 text must end once another program copies. sway and KWin keep nothing by themselves: the
 program's Wayland keeper does, also for a program that runs as an X client on Xwayland. mutter
 keeps the clipboard itself and offers no data-control: the Wayland keeper must end at once there.
+On sway and KWin the program also pastes another program's copy natively, whose source the test
+scripts (wayland_source.py), without waiting for it and reading only what fits.
 """
 
 import glob
