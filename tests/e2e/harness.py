@@ -195,8 +195,9 @@ class Desktop:
         return [int(word.strip(","), 16) for word in listed.split() if word.startswith("0x")]
 
     def spawn(self, command, **options):
-        options = dict(dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), **options)
-        process = subprocess.Popen(command, env=self.env, **options)
+        options = dict(dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env),
+                       **options)
+        process = subprocess.Popen(command, **options)
         self.processes.append(process)
         return process
 
@@ -391,11 +392,13 @@ class Desktop:
 class Program:
     """One run of the editor on a desktop."""
 
-    def __init__(self, desktop, cwd=None, accessible=True):
-        """Starts the program; with accessible=False it is not looked for over AT-SPI, which
+    def __init__(self, desktop, cwd=None, accessible=True, arguments=(), environment=None):
+        """Starts the program with the command line's arguments and the desktop's environment
+        changed by environment; with accessible=False it is not looked for over AT-SPI, which
         only the first desktop of a test process can do."""
         self.desktop = desktop
-        self.process = desktop.spawn([BINARY], cwd=cwd or desktop.home)
+        self.process = desktop.spawn([BINARY, *arguments], cwd=cwd or desktop.home,
+                                     env=dict(desktop.env, **(environment or {})))
         try:
             # Only this run's window: one of a run that has just ended may still be on the
             # screen.

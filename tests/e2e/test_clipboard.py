@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from harness import TIMEOUT, DesktopTestCase, Program, wait_until
+from harness import TIMEOUT, DesktopTestCase, Program, shared_desktop, wait_until
 
 OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "selection_owner.py")
 
@@ -204,6 +204,34 @@ class HostileOwners(DesktopTestCase):
         self.assertEqual(read_line(owner), "asked TARGETS")
         self.desktop.key("alt+d", "e")
         self.assertEqual(self.program.wait_exit(timeout=3), 0)
+
+
+class DisplayOption(unittest.TestCase):
+    """The program shown on the display that -display names, with $DISPLAY naming another."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = shared_desktop()
+
+    def test_paste_reads_the_display_the_windows_are_on(self):
+        other = self.desktop.spawn(["Xvfb", "-displayfd", "1", "-nolisten", "tcp"],
+                                   stdout=subprocess.PIPE)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.terminate)
+        elsewhere = f":{other.stdout.readline().decode().strip()}"
+        other.stdout.close()
+        there = os.path.join(self.desktop.home, "there.txt")
+        with open(there, "w") as file:
+            file.write("von dort")
+        self.desktop.spawn(["xclip", "-selection", "clipboard", "-i", "-quiet", there],
+                           env=dict(self.desktop.env, DISPLAY=elsewhere))
+        self.desktop.set_clipboard("von hier")
+        program = Program(self.desktop, arguments=("-display", self.desktop.env["DISPLAY"]),
+                          environment={"DISPLAY": elsewhere})
+        self.addCleanup(program.close)
+        self.desktop.key("ctrl+v")
+        program.wait_counter("8")
+        self.assertEqual(program.editor_text(), "von hier")
 
 
 class ClipboardManager(DesktopTestCase):
