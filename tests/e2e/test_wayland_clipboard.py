@@ -904,6 +904,18 @@ class NativePasteChecks:
         self.copy_now("vornex")
         self.assertEqual(len(source.asks()), 1, source.asks())
 
+    def check_end_with_a_paste_pending(self):
+        """B&eenden while a paste waits for a source that never writes ends the program, which
+        asked the source once."""
+        source = self.source("never", "nie geschrieben")
+        program = self.start_native()
+        self.keys("ctrl+v")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(program), 0)
+        wait_until(source.ends, what="the pipe closed with the program")
+        self.assertEqual(source.ends(), ["closed 0"])
+        self.assertEqual(len(source.asks()), 1, source.asks())
+
     def check_a_source_that_writes_late(self):
         """Ctrl+V, a key and Kopieren while the source holds the text back: the key goes in and
         the copy is made at once; the text, written then, goes in where it was asked."""
@@ -1060,6 +1072,10 @@ class OnSway(NativePasteChecks, WaylandClipboardTestCase):
         self.compositor.start_keyboard()
         self.check_a_source_that_writes_late()
 
+    def test_native_end_with_a_paste_pending(self):
+        self.compositor.start_keyboard()
+        self.check_end_with_a_paste_pending()
+
     def test_native_paste_of_a_large_offer(self):
         self.compositor.start_keyboard()
         self.check_a_large_offer()
@@ -1135,6 +1151,9 @@ class OnKWin(NativePasteChecks, WaylandClipboardTestCase):
 
     def test_native_paste_of_a_source_that_writes_late(self):
         self.check_a_source_that_writes_late()
+
+    def test_native_end_with_a_paste_pending(self):
+        self.check_end_with_a_paste_pending()
 
     def test_native_paste_of_a_large_offer(self):
         self.check_a_large_offer()
