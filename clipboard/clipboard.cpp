@@ -9,8 +9,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+#include <utility>
+
 Clipboard::Clipboard()
-    : handover(std::make_unique<Handover>())
+    : Clipboard(std::make_unique<Handover>())
+{
+}
+
+Clipboard::Clipboard(std::unique_ptr<Handover> handover)
+    : handover(std::move(handover))
 {
 }
 

@@ -27,7 +27,10 @@ class QWidget;
 // One for the program, owned by its composition and handed to the windows that copy.
 class Clipboard : public QObject {
 public:
+    // With the hand-over to the keeper of Qt's platform plug-in.
     Clipboard();
+    // With `handover` (a test's, with a keeper of its own).
+    explicit Clipboard(std::unique_ptr<Handover> handover);
     Clipboard(const Clipboard &) = delete;
     Clipboard &operator=(const Clipboard &) = delete;
     ~Clipboard() override;

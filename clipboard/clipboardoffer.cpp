@@ -10,11 +10,11 @@ void ClipboardOffer::made()
 // KWin refuses an offer by cancelling its source at once, before it tells anything else about
 // the clipboard. An offer it takes, it announces back as the selection at once; a later
 // cancellation is another program's copy, which stands. Qt reports each announcement as a
-// change, and one more when the keys leave after an announcement. So a cancellation is the
-// refusal only when it comes while the compositor may still be answering, with no selection
-// announced, after at most one change reported while the program owned the clipboard. As the
-// keys come back, KWin announces the selection as it stands; the keeper, which sees every change
-// of the selection, tells whether another program's copy came since the refused offer.
+// change, and one more when keyboard focus leaves after an announcement. So a cancellation is the
+// refusal only when it comes within the refusal time, with no selection announced, after at most
+// one change reported while the program owned the clipboard. As focus comes back, KWin announces
+// the selection as it stands; the keeper, which sees every change of the selection, tells whether
+// another program's copy came since the refused offer.
 ClipboardOffer::Step ClipboardOffer::changed(const Change &change)
 {
     switch (state) {
@@ -23,7 +23,7 @@ ClipboardOffer::Step ClipboardOffer::changed(const Change &change)
             ++changesWhileOwned;
             return Step::Wait;
         }
-        if (change.answering && !change.anotherSelection && changesWhileOwned <= 1) {
+        if (change.withinRefusalTime && !change.anotherSelection && changesWhileOwned <= 1) {
             state = State::Refused;
             return Step::Refused;
         }
@@ -33,7 +33,7 @@ ClipboardOffer::Step ClipboardOffer::changed(const Change &change)
         if (change.owned)
             return Step::Wait;
         announcedAnother = change.anotherSelection;
-        announcedReturning = change.returning;
+        announcedWithinFocusReturnTime = change.withinFocusReturnTime;
         state = State::Asking;
         return Step::AskKeeper;
     case State::Asking:
@@ -44,16 +44,16 @@ ClipboardOffer::Step ClipboardOffer::changed(const Change &change)
     return Step::Stand;
 }
 
-// Without a keeper to ask, the announcement as the keys come back from the menu is the clipboard
+// Without a keeper to ask, the announcement as focus comes back from the menu is the clipboard
 // from before the command; once they have been away longer, only an announcement of no
 // selection at all is made good.
 ClipboardOffer::Step ClipboardOffer::answered(KeeperAnswer answer)
 {
     if (state != State::Asking)
         return Step::Wait;
-    const bool again =
+    const bool offerAgain =
         answer == KeeperAnswer::NoOtherOffer ||
-        (answer == KeeperAnswer::NoKeeper && (announcedReturning || !announcedAnother));
-    state = again ? State::Offered : State::Ended;
-    return again ? Step::OfferAgain : Step::Stand;
+        (answer == KeeperAnswer::NoKeeper && (announcedWithinFocusReturnTime || !announcedAnother));
+    state = offerAgain ? State::Offered : State::Ended;
+    return offerAgain ? Step::OfferAgain : Step::Stand;
 }

@@ -1,5 +1,5 @@
 // What becomes of an offer of the clipboard to a Wayland compositor that may refuse it (KWin, as
-// the keys come back from a closing menu): from the compositor's reports and the keeper's
+// keyboard focus comes back from a closing menu): from the compositor's reports and the keeper's
 // answer, whether it stands, waits, or is made again. Kept apart from Qt's clipboard so that any
 // sequence of refusals and other programs' copies can be played through it.
 #pragma once
@@ -13,23 +13,23 @@ public:
     // A change of the clipboard as Qt reports it, and the times running then.
     struct Change {
         // The program owns the clipboard: the compositor announced its offer back, or Qt forgot
-        // an announcement as the keys left.
+        // an announcement as keyboard focus left.
         bool owned = false;
         // Not owned: the compositor announced another program's selection rather than none.
         bool anotherSelection = false;
-        // The compositor may still be answering the offer (RefusalTime since it was made).
-        bool answering = false;
-        // The keys count as coming back from the menu that has just closed (ReturnTime since
-        // the refusal).
-        bool returning = false;
+        // The compositor may still refuse the offer (RefusalTime since it was made).
+        bool withinRefusalTime = false;
+        // Keyboard focus counts as coming back from the menu that has just closed
+        // (FocusReturnTime since the refusal).
+        bool withinFocusReturnTime = false;
     };
 
     enum class Step {
         // Nothing to do but wait for the next report.
         Wait,
-        // The offer was refused: the return time starts, and the data waits for the keys.
+        // The offer was refused: the focus return time starts, and the data waits for focus.
         Refused,
-        // The keys have come back: ask the keeper whether another program copied since.
+        // Focus has come back: ask the keeper whether another program copied since.
         AskKeeper,
         // Make the offer again.
         OfferAgain,
@@ -48,7 +48,8 @@ private:
     State state = State::Offered;
     // The changes that Qt reported since the offer while the program owned the clipboard.
     int changesWhileOwned = 0;
-    // What the announcement as the keys came back showed, for a program without a keeper.
+    // What the announcement as focus came back showed, for a program without a keeper: another
+    // program's selection, and within the focus return time.
     bool announcedAnother = false;
-    bool announcedReturning = false;
+    bool announcedWithinFocusReturnTime = false;
 };

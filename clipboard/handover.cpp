@@ -1,7 +1,7 @@
 // The program's side of the hand-over: the keeper beside it, started, sent each text and asked.
 #include "clipboard/handover.h"
 
-#include "clipboard/protocol.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -130,8 +130,8 @@ Handover::Handover(ClipboardKeeper kind, const QString &program,
     , program(program)
     , watchingTime(watchingTime)
 {
-    watchingBound.setSingleShot(true);
-    QObject::connect(&watchingBound, &QTimer::timeout, [this] { setWaiting(); });
+    watchingTimeout.setSingleShot(true);
+    QObject::connect(&watchingTimeout, &QTimer::timeout, [this] { setWaiting(); });
 }
 
 // The keeper's input stays open: it closes as the program ends, however it ends.
@@ -144,7 +144,7 @@ bool Handover::send(const std::string &text)
 {
     if (keeper.input < 0 || !sendText(keeper.input, text))
         return false;
-    kept = text;
+    lastSent = text;
     return true;
 }
 
@@ -155,7 +155,7 @@ void Handover::start(const std::vector<std::string> &arguments, const std::strin
         return;
     keeper = startKeeperBeside(QFile::encodeName(path).toStdString(), arguments, text);
     if (keeper.input >= 0)
-        kept = text;
+        lastSent = text;
 }
 
 void Handover::set(QMimeData *data, QObject *context, const std::function<void()> &afterSet)
@@ -216,15 +216,15 @@ void Handover::set(QMimeData *data, QObject *context, const std::function<void()
 // data-control) closes the input instead.
 void Handover::watchKeeper()
 {
-    watchingWord = std::make_unique<QSocketNotifier>(keeper.input, QSocketNotifier::Read);
-    QObject::connect(watchingWord.get(), &QSocketNotifier::activated, [this] {
+    watchingNotifier = std::make_unique<QSocketNotifier>(keeper.input, QSocketNotifier::Read);
+    QObject::connect(watchingNotifier.get(), &QSocketNotifier::activated, [this] {
         char word = 0;
         const ssize_t got = ::recv(keeper.input, &word, 1, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         setWaiting();
     });
-    watchingBound.start(watchingTime);
+    watchingTimeout.start(watchingTime);
 }
 
 void Handover::wait(QMimeData *data, QObject *context, const std::function<void()> &afterSet)
@@ -236,11 +236,11 @@ void Handover::wait(QMimeData *data, QObject *context, const std::function<void(
 
 void Handover::stopWatching()
 {
-    watchingBound.stop();
-    if (watchingWord) {
-        watchingWord->setEnabled(false);
+    watchingTimeout.stop();
+    if (watchingNotifier) {
+        watchingNotifier->setEnabled(false);
         // It may be the one whose signal runs this.
-        watchingWord.release()->deleteLater();
+        watchingNotifier.release()->deleteLater();
     }
 }
 
@@ -256,7 +256,7 @@ void Handover::setWaiting()
         afterSet();
 }
 
-// A copy made another way (from the name field of a file dialog) replaces the text kept as well:
+// A copy made another way (from the name field of a file dialog) replaces the text sent last too:
 // the X11 keeper sees the program set the clipboard again, not what it set.
 void Handover::followX11Copies()
 {
@@ -266,7 +266,7 @@ void Handover::followX11Copies()
         const QClipboard *clipboard = QGuiApplication::clipboard();
         if (clipboard->ownsClipboard()) {
             const std::string now = clipboard->text().toStdString();
-            if (now != kept)
+            if (now != lastSent)
                 send(now);
         }
     });

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "clipboard/clipboardoffer.h"
-#include "clipboard/detached.h"
+#include "clipboard/keeperlink/detached.h"
 #include "clipboard/keeperprogram.h"
 
 #include <QMetaObject>
@@ -65,7 +65,7 @@ private:
     // The keeper beside the program; its input closes as the program ends.
     KeeperBeside keeper;
     // The text it was sent last.
-    std::string kept;
+    std::string lastSent;
     // The answers still to come to asks that nobody waits for any longer.
     int staleAnswers = 0;
     QMetaObject::Connection x11Copies;
@@ -73,8 +73,9 @@ private:
     std::unique_ptr<QMimeData> waiting;
     QPointer<QObject> waitingContext;
     std::function<void()> waitingAfterSet;
-    std::unique_ptr<QSocketNotifier> watchingWord;
-    QTimer watchingBound;
+    // The keeper's word that it watches, read from its input, and the bound on the wait for it.
+    std::unique_ptr<QSocketNotifier> watchingNotifier;
+    QTimer watchingTimeout;
 
     friend class KeeperQuestion;
 };

@@ -1,8 +1,8 @@
 // Which keeper the program takes, and finding it in the program's libexec folder.
 #include "clipboard/keeperprogram.h"
 
+#include "clipboard/keeperlink/protocol.h"
 #include "clipboard/platformname.h"
-#include "clipboard/protocol.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,11 +16,11 @@ namespace {
 // compositor answers at once, within a round trip.
 constexpr std::chrono::seconds RefusalTime{1};
 
-// How long after a refusal the keys count as coming back from the menu that has just closed
+// How long after a refusal keyboard focus counts as coming back from the menu that has just closed
 // (within a frame or two), where no keeper beside the program can tell whether another program
 // copied since: a clipboard that the compositor announces then is the one from before the
 // command. A user who has gone to another window meanwhile takes longer to come back.
-constexpr std::chrono::seconds ReturnTime{2};
+constexpr std::chrono::seconds FocusReturnTime{2};
 
 std::unique_ptr<QMimeData> copyOf(const QMimeData &data)
 {
@@ -46,11 +46,11 @@ WaylandOffer::WaylandOffer(QWindow *window, QMimeData *waiting, Handover &handov
     , handover(handover)
     , data(waiting)
 {
-    answer.setSingleShot(true);
-    answer.setInterval(RefusalTime);
-    connect(&answer, &QTimer::timeout, this, &WaylandOffer::finish);
-    returning.setSingleShot(true);
-    returning.setInterval(ReturnTime);
+    refusalTimer.setSingleShot(true);
+    refusalTimer.setInterval(RefusalTime);
+    connect(&refusalTimer, &QTimer::timeout, this, &WaylandOffer::finish);
+    focusReturnTimer.setSingleShot(true);
+    focusReturnTimer.setInterval(FocusReturnTime);
     if (QGuiApplication::focusWindow() == window) {
         offer();
         return;
@@ -67,16 +67,16 @@ void WaylandOffer::offer()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     disconnect(clipboard, nullptr, this, nullptr);
-    fate.made();
+    stateMachine.made();
     // The keeper beside the program gets the text first, and on a first copy it is started only
-    // now that the window has the keys: started while they come back from a menu, on a slow
-    // machine, it could leave KWin giving them to nobody.
-    again = copyOf(*data);
+    // now that the window has keyboard focus: started while focus comes back from a menu, on a
+    // slow machine, it could leave KWin giving focus to nobody.
+    retryData = copyOf(*data);
     handover.set(data.release(), this, [this, clipboard] {
         // Connected once the offer is made, so that Qt's report of the offer itself does not
         // call it.
         connect(clipboard, &QClipboard::dataChanged, this, &WaylandOffer::changed);
-        answer.start();
+        refusalTimer.start();
     });
 }
 
@@ -85,26 +85,26 @@ void WaylandOffer::changed()
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const bool owned = clipboard->ownsClipboard();
     const ClipboardOffer::Change change{owned, !owned && holdsAnotherSelection(clipboard),
-                                        answer.isActive(), returning.isActive()};
+                                        refusalTimer.isActive(), focusReturnTimer.isActive()};
     if (!owned)
-        answer.stop();
-    take(fate.changed(change));
+        refusalTimer.stop();
+    perform(stateMachine.changed(change));
 }
 
-void WaylandOffer::take(ClipboardOffer::Step step)
+void WaylandOffer::perform(ClipboardOffer::Step step)
 {
     switch (step) {
     case ClipboardOffer::Step::Wait:
         break;
     case ClipboardOffer::Step::Refused:
-        returning.start();
+        focusReturnTimer.start();
         break;
     case ClipboardOffer::Step::AskKeeper:
-        handover.ask(this, [this](KeeperAnswer said) { take(fate.answered(said)); });
+        handover.ask(this, [this](KeeperAnswer answer) { perform(stateMachine.answered(answer)); });
         break;
     case ClipboardOffer::Step::OfferAgain:
-        returning.stop();
-        data = std::move(again);
+        focusReturnTimer.stop();
+        data = std::move(retryData);
         offer();
         break;
     case ClipboardOffer::Step::Stand:

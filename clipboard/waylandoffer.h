@@ -21,22 +21,25 @@ class WaylandOffer : public QObject {
     Q_OBJECT
 
 public:
-    // Offers `waiting`, which it takes, through `handover` once the window has the keys.
+    // Offers `waiting`, which it takes, through `handover` once the window has keyboard focus.
     WaylandOffer(QWindow *window, QMimeData *waiting, Handover &handover);
     ~WaylandOffer() override;
 
 private:
     void offer();
     void changed();
-    void take(ClipboardOffer::Step step);
+    void perform(ClipboardOffer::Step step);
     void finish();
 
     Handover &handover;
     std::unique_ptr<QMimeData> data;
-    std::unique_ptr<QMimeData> again;
-    ClipboardOffer fate;
-    // Runs from each offer until the compositor may have refused it.
-    QTimer answer;
-    // Runs from a refusal for as long as the keys count as coming back from the closed menu.
-    QTimer returning;
+    // A copy of the data offered, to offer again after a refusal.
+    std::unique_ptr<QMimeData> retryData;
+    // The state machine that decides, from each change of the clipboard, what comes next.
+    ClipboardOffer stateMachine;
+    // Runs from each offer for as long as the compositor may still refuse it (RefusalTime).
+    QTimer refusalTimer;
+    // Runs from a refusal for as long as keyboard focus counts as coming back from the closed
+    // menu (FocusReturnTime).
+    QTimer focusReturnTimer;
 };

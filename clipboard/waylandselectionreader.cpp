@@ -1,7 +1,7 @@
 #include "clipboard/waylandselectionreader.h"
 
+#include "clipboard/keeperlink/protocol.h"
 #include "clipboard/pipetransfer.h"
-#include "clipboard/protocol.h"
 #include "data-control-client-protocol.h"
 
 #include <QClipboard>

@@ -8,7 +8,8 @@ class QDialog;
 
 namespace Modal {
 
-// Shows a dialog modally and returns its result.
+// Shows a dialog modally and returns its result. The dialog never keeps the program running: once
+// the main window has closed, the program ends with the dialog still open.
 int exec(QDialog &dialog);
 
 // Replaces how exec() shows a dialog; an empty function restores the dialog's own exec().

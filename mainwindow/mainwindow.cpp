@@ -240,6 +240,8 @@ void MainWindow::createDialogs()
 void MainWindow::connectHandlers()
 {
     connect(editor, &MessageEdit::changed, this, handler(this, &MainWindow::refreshCounter));
+    connect(editor, &MessageEdit::copyRequested, this, handler(this, &MainWindow::copySelection));
+    connect(editor, &MessageEdit::cutRequested, this, handler(this, &MainWindow::cutSelection));
 
     // Each command is one action: its menu item shows it, its button triggers it, and its
     // handler runs when it is triggered.
@@ -307,6 +309,20 @@ void MainWindow::cut()
         clipboard.copy(*editor, selection);
     editor->clearAll();
     editor->setFocus();
+}
+
+void MainWindow::copySelection()
+{
+    if (QMimeData *selection = editor->selectionForClipboard())
+        clipboard.copy(*editor, selection);
+}
+
+// Unlike the cut command, a cut by key can be undone, as in any edit box. The selection goes only
+// once it is copied.
+void MainWindow::cutSelection()
+{
+    copySelection();
+    editor->removeSelection();
 }
 
 void MainWindow::paste()

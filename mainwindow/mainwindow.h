@@ -1,11 +1,12 @@
 // The main window: the message editor with its character counter, the menu, and the tool bar.
 // Each command is one action, which its menu item shows and its tool-bar button triggers. The
 // window lays out and wires its controls and holds the commands: the whole-text clipboard
-// commands and the delete command act through the editor's own operations, the file commands
-// read and save through the message file layer (message/messagefile.h) and report a file that
-// cannot be opened or created in their own box, and the information commands show the help and
-// About windows, which the program hands over once all three windows exist. refreshCounter()
-// measures the editor after every change of its text.
+// commands and the delete command act through the editor's own operations (the editor's copy and
+// cut keys copy its selection through the same clipboard as the commands), the file commands read
+// and save through the message file layer (message/messagefile.h) and report a file that cannot
+// be opened or created in their own box, and the information commands show the help and About
+// windows, which the program hands over once all three windows exist. refreshCounter() measures
+// the editor after every change of its text.
 //
 // Each control keeps the name the design gave it as its objectName, the name that the tests,
 // accessibility and the design share:
@@ -69,6 +70,9 @@ private Q_SLOTS:
     void copy();
     void paste();
     void cut();
+    // The editor's copy and cut keys, which take the selection alone.
+    void copySelection();
+    void cutSelection();
     void deleteAll();
     void showHelp();
     void showAbout();

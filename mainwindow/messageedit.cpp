@@ -114,6 +114,13 @@ void MessageEdit::pasteFromClipboard()
     pasteAtCaret(Paste::Selection::Clipboard);
 }
 
+void MessageEdit::removeSelection()
+{
+    QTextCursor caret = textCursor();
+    caret.removeSelectedText();
+    setTextCursor(caret);
+}
+
 void MessageEdit::admitChange()
 {
     if (admitting)
@@ -172,6 +179,17 @@ void MessageEdit::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Paste)) {
         pasteAtCaret(Paste::Selection::Clipboard);
         event->accept();
+        return;
+    }
+    const bool cut = event->matches(QKeySequence::Cut);
+    if (cut || event->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (!textCursor().hasSelection())
+            return;
+        if (cut)
+            Q_EMIT cutRequested();
+        else
+            Q_EMIT copyRequested();
         return;
     }
     // A key may bring any amount of text; only what can fit goes on, noncharacters made '?'.

@@ -21,6 +21,11 @@
 // the user has left it. Setting or emptying the whole text forgets the pastes that have not
 // arrived yet.
 //
+// The copy and cut keys (whatever QKeySequence::Copy and ::Cut are on the platform) put nothing on
+// the clipboard themselves: pressed with text selected, they ask with `copyRequested` and
+// `cutRequested`, so that every copy goes through the program's clipboard as the menu's do
+// (clipboard/clipboard.h); with nothing selected they do nothing.
+//
 // `changed` is the box's change event: it fires after every change of the text, once the rule has
 // been applied, and when an update bracket closes.
 #pragma once
@@ -70,9 +75,13 @@ public:
     QMimeData *selectionForClipboard() const;
     // Pastes the clipboard's plain text at the caret within the limit, once it has arrived.
     void pasteFromClipboard();
+    // Takes the selected text out, as one undo step.
+    void removeSelection();
 
 Q_SIGNALS:
     void changed();
+    void copyRequested();
+    void cutRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

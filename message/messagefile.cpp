@@ -30,7 +30,7 @@ constexpr int MaxTemporaryNames = 16;
 constexpr char TemporaryPrefix[] = ".vivuradu-";
 constexpr char TemporarySuffix[] = ".tmp";
 
-// Links the unnamed file beside the target under a name nobody uses, syncs the folder, and
+// Links the O_TMPFILE file beside the target under a name nobody uses, syncs the folder, and
 // renames it over the target: that name exists only from the link to the rename, and a failure
 // in between removes it again. A save killed there leaves it, a whole text; nothing removes it
 // but the user, as no other program's file may be taken for it. Only the rename is left unsynced.
@@ -46,7 +46,7 @@ int replaceWith(int fd, int folder, const QByteArray &entry)
     }
     if (error != 0)
         return error;
-    error = syncFolder(folder);
+    error = syncFolder(folder, fd);
     if (error == 0 && ::renameat(folder, temporary.constData(), folder, entry.constData()) == -1)
         error = errno;
     if (error != 0)
@@ -161,7 +161,7 @@ private:
     int prepareNewFile();
     int prepareExisting(bool readable);
     bool locate();
-    bool prepareReplacement(const struct stat &status);
+    bool prepareReplacement(const struct stat &status, bool readable);
     int writeUnnamed(QByteArrayView text);
     int writeInPlace(QByteArrayView text);
     void release();
@@ -170,13 +170,13 @@ private:
     SavePath savePath = SavePath::NewFile;
     // The existing file saved over, open and locked, or a new file written in place.
     int fd = -1;
-    // The unnamed new file of a new file or a replacement.
+    // The O_TMPFILE file of a new file or a replacement.
     int newFd = -1;
     // Where a new file or the replacement gets its name: the folder the file really lies in (an
     // O_PATH handle) and its entry there.
     int folder = -1;
     QByteArray entry;
-    // A new file made under its name where no unnamed file could be: removed if the save is
+    // A new file made under its name where no O_TMPFILE file could be: removed if the save is
     // dropped.
     bool removeIfDropped = false;
 };
@@ -242,7 +242,7 @@ int Save::prepareNewFile()
         closeFile(std::exchange(newFd, -1));
     else if (errno != EOPNOTSUPP)
         return errorNumberForPath(errno, name, FileTransfer::Write);
-    // The file system has no unnamed files, or one could not be given a name: the new file is
+    // The file system has no O_TMPFILE, or the file could not be given a name: the new file is
     // made under its name, never through a link, written in place, and removed again if the save
     // is dropped.
     savePath = SavePath::InPlace;
@@ -265,8 +265,8 @@ int Save::prepareExisting(bool readable)
         return error;
     // A renamed new file would be a separate file for the other names, and it would be ours.
     const bool replaceable = status.st_nlink == 1 && status.st_uid == ::geteuid();
-    savePath = replaceable && locate() && prepareReplacement(status) ? SavePath::Replace
-                                                                     : SavePath::InPlace;
+    savePath = replaceable && locate() && prepareReplacement(status, readable) ? SavePath::Replace
+                                                                               : SavePath::InPlace;
     return savePath == SavePath::InPlace && !readable ? FileError::AccessDenied : 0;
 }
 
@@ -279,12 +279,17 @@ bool Save::locate()
     return ::fstat(fd, &opened) == 0 && findEntry(name, opened, folder, entry) == 0;
 }
 
-// Makes the unnamed replacement and gives it what the old file has. False where the folder takes
-// no new file, the file system has no unnamed files, the unnamed file could not be given a name
-// (no /proc, and a kernel that names it by its handle only for the privileged), or the old file's
-// group or attributes cannot be given to a new one: then the file is written in place.
-bool Save::prepareReplacement(const struct stat &status)
+// Makes the replacement as an O_TMPFILE file and gives it what the old file has. False where the
+// folder takes no new file, the file system has no O_TMPFILE, the O_TMPFILE file could not be given
+// a name (no /proc, and a kernel that names it by its handle only for the privileged), or the old
+// file's group or attributes cannot be given to a new one: then the file is written in place. So is
+// a file that can be read in a folder that cannot (a drop box): written in place, it needs no sync
+// of the folder, which there could be had only by syncing the whole file system. One that cannot be
+// read either is replaced, and the file system synced instead.
+bool Save::prepareReplacement(const struct stat &status, bool readable)
 {
+    if (readable && !canSyncFolder(folder))
+        return false;
     newFd = createUnnamed(folder, 0600);
     if (newFd == -1)
         return false;
@@ -303,13 +308,13 @@ int Save::commit(QByteArrayView text)
     int error = savePath == SavePath::InPlace ? writeInPlace(text) : writeUnnamed(text);
     // A new file made under its name: its name is synced last, and it is removed if that fails.
     if (error == 0 && removeIfDropped)
-        error = syncFolder(folder);
+        error = syncFolder(folder, fd);
     if (error == 0)
         removeIfDropped = false;
     return error;
 }
 
-// Writes and syncs the unnamed file and syncs the folder (a replacement's once it is linked
+// Writes and syncs the O_TMPFILE file and syncs the folder (a replacement's once it is linked
 // beside the target), so that a disk that fails any of it is found while the old text is whole;
 // only then gives the file the target's name, the point of no return. After it, only the sync
 // that makes the name durable is left: should that fail, the target holds the new text and the
@@ -321,14 +326,14 @@ int Save::writeUnnamed(QByteArrayView text)
     if (const int error = syncFile(newFd); error != 0)
         return error;
     if (savePath == SavePath::NewFile) {
-        if (const int error = syncFolder(folder); error != 0)
+        if (const int error = syncFolder(folder, newFd); error != 0)
             return error;
         if (const int error = linkUnnamed(newFd, folder, entry); error != 0)
             return error;
     } else if (const int error = replaceWith(newFd, folder, entry); error != 0) {
         return error;
     }
-    return syncFolder(folder);
+    return syncFolder(folder, newFd);
 }
 
 // Writes the bytes over the old ones and cuts the file to their length, then syncs. Of the old
@@ -381,7 +386,7 @@ int Save::writeInPlace(QByteArrayView text)
 // leaves the target as it was.
 void Save::release()
 {
-    // An unnamed file not yet named vanishes with its handle.
+    // An O_TMPFILE file not yet named vanishes with its handle.
     if (newFd != -1)
         closeFile(std::exchange(newFd, -1));
     // Removed while still locked, and only while the name still holds the file made.

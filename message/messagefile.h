@@ -6,34 +6,11 @@
 // Reading opens the file, reads up to MaxMessageLength bytes or the first EndOfFileMark, and
 // closes it.
 //
-// Saving never empties a file before the new bytes are safe and keeps what it does not own. The
-// kernel alone follows symbolic links: the file is opened through the name, and the save then
-// works from the handle and from the folder the file really lies in, so that wherever the kernel
-// refuses a link (fs.protected_symlinks) or a file, the save is refused with 5 and nothing is
-// written or made. /proc serves where it is mounted; where it is not, the file is reopened
-// through its entry in that folder, checked by device and inode. Each path does first whatever
-// can fail while the old text is still whole, syncing included, up to one point of no return,
-// after which only making that step durable is left; a failure there is reported, and the file
-// holds the new text. One of three paths is taken:
-// - a new file is written unnamed, synced, and the folder synced, then linked under its name (the
-//   point of no return) and the folder synced again; where the name is a link to a missing file,
-//   the kernel makes the file it leads to, which is then replaced, and stays, empty, should that
-//   fail; where the file system has no unnamed files, or the kernel will not name one (no /proc,
-//   and a kernel that names it by its handle only for the privileged), it is made under its name,
-//   written, synced and its folder synced, and removed again if any of that fails;
-// - an existing file is replaced by an unnamed file given its group, permissions and extended
-//   attributes, synced, linked beside it under a temporary name, the folder synced, renamed over
-//   it (the point of no return) and the folder synced again;
-// - where that would change the file (more hard links, another owner, a group or an attribute
-//   that cannot be given, a folder that takes no new file, a file system without unnamed files
-//   or an unnamed file the kernel will not name), the new bytes are written over the old ones and
-//   the file is cut to their length, then synced. Only the old bytes that the new ones cover, and
-//   the rest of the first 64 KiB, are kept in memory, whatever the file's size, and written back
-//   should anything fail while they hold the old file whole. A longer file is synced before its
-//   cut, the point of no return. The one moment at which the file holds neither text whole, the
-//   new one followed by the rest of the old, lies between that write and that cut, which follows
-//   in the very next call or, for a longer file, after that sync. A file that may be written but
-//   not read cannot go this way and is refused with 5.
+// Saving never empties a file before the new bytes are safe, and keeps what it does not own:
+// the kernel alone follows symbolic links (the file is opened through its name), and the save then
+// works from the handle and the folder the file really lies in. It takes one of three paths (a new
+// file, a replacement, in place), each with one point of no return; docs/design.md, "The save",
+// tells them and what a failed or killed save leaves on each.
 #pragma once
 
 #include <QByteArray>
@@ -53,7 +30,7 @@ inline constexpr char EndOfFileMark = 0x1A;
 int readMessage(const QString &path, QByteArray &bytes);
 
 // Replaces the file's content with the bytes, or makes the file; a failure before the point of no
-// return leaves the old content as it was, one after it the new (see above for how). Refuses what
+// return leaves the old content as it was, one after it the new (see above). Refuses what
 // is not a regular file with 5, as reading does, and honours another program's lock, for reading or
 // writing, with 32. Returns 0, or the error number of a failed opening with nothing written. A
 // failed write throws FileOperationError.

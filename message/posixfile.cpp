@@ -22,6 +22,12 @@ QByteArray handleOf(int fd)
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
+// The folder behind an O_PATH handle opened for reading, as a sync needs it; -1 with errno set.
+int openFolderForReading(int folder)
+{
+    return retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
 } // namespace
 
 int openFile(const QByteArray &path, int flags, mode_t permissions)
@@ -170,15 +176,26 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int syncFolder(int folder)
+int syncFolder(int folder, int file)
 {
-    const int readable =
-        retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (readable == -1)
-        return errno == EACCES ? 0 : errno;
+    const int readable = openFolderForReading(folder);
+    if (readable == -1) {
+        if (errno != EACCES)
+            return errno;
+        return retried([&] { return ::syncfs(file); }) == -1 ? errno : 0;
+    }
     const int error = syncFile(readable);
     closeFile(readable);
     return error == EINVAL ? 0 : error;
+}
+
+bool canSyncFolder(int folder)
+{
+    const int readable = openFolderForReading(folder);
+    if (readable == -1)
+        return errno != EACCES;
+    closeFile(readable);
+    return true;
 }
 
 int createUnnamed(int folder, mode_t permissions)

@@ -66,18 +66,23 @@ int findEntry(const QByteArray &path, const struct stat &file, int &folder, QByt
 // Whether two status records describe the same file (device and inode).
 bool sameFile(const struct stat &a, const struct stat &b);
 
-// Makes the names in the folder durable. A folder we may not read (EACCES) cannot be synced, and
-// a file system that syncs no folders answers EINVAL: 0 for both.
-int syncFolder(int folder);
+// Makes the names in the folder durable; `file` is a file open in it. A file system that syncs no
+// folders answers EINVAL: 0. A folder one may write but not read (a drop box, mode 0733) cannot be
+// opened to be synced: the whole file system that holds `file` is synced instead (syncfs), which
+// makes the folder's names durable along with everything else written to it.
+int syncFolder(int folder, int file);
 
-// A new file without a name in the folder, or -1 with errno set.
+// Whether the folder can be synced by itself, which needs the right to read it.
+bool canSyncFolder(int folder);
+
+// A new file without a name in the folder (O_TMPFILE), or -1 with errno set.
 int createUnnamed(int folder, mode_t permissions);
 
-// Whether an unnamed file can be given a name: through /proc, or by its handle where the kernel
+// Whether an O_TMPFILE file can be given a name: through /proc, or by its handle where the kernel
 // lets this process do that (Linux 6.10 on, or with CAP_DAC_READ_SEARCH).
 bool canLinkUnnamed(int fd, int folder);
 
-// Gives an unnamed file a name in the folder; EEXIST when the name is taken, whatever it is (a
+// Gives an O_TMPFILE file a name in the folder; EEXIST when the name is taken, whatever it is (a
 // link included: linkat never follows the new name).
 int linkUnnamed(int fd, int folder, const QByteArray &entry);
 

@@ -1,6 +1,6 @@
 // A save in a process of its own, for the tests that inject faults into it with strace:
 // savechild [--no-unnamed-files] PATH TEXT saves TEXT to PATH; the exit status is the error
-// number, 0 when saved. With --no-unnamed-files the kernel answers every request for an unnamed
+// number, 0 when saved. With --no-unnamed-files the kernel answers every request for an O_TMPFILE
 // file with EOPNOTSUPP, as on a file system that has none.
 #include "message/exceptions.h"
 #include "message/messagefile.h"

@@ -2,7 +2,6 @@
 // names, descriptions, roles and the label relation, on the objects that the window's
 // accessibility tree leads to.
 #include "infowindows/aboutwindow.h"
-#include "infowindows/helpwindow.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageedit.h"
@@ -44,8 +43,6 @@ QSet<QObject *> accessibleTree(QWidget *window)
     return found;
 }
 
-// Checks that a control is in its window's accessibility tree with this role and a non-empty
-// name equal to `name`.
 // What keeps a screen reader from reading `control` in `window` as `role` named `name`; empty
 // when nothing does.
 QString unreadable(QWidget *window, QWidget *control, QAccessible::Role role, const QString &name)
@@ -79,10 +76,11 @@ private Q_SLOTS:
     void everyPictureButtonIsNamed();
     void editor();
     void counterIsLabelled();
-    void helpWindow_data();
-    void helpWindow();
-    void aboutWindow_data();
-    void aboutWindow();
+    void infoWindows_data();
+    void infoWindows();
+    void infoWindowTexts_data();
+    void infoWindowTexts();
+    void aboutWindowIsDialogWithNamedPicture();
 };
 
 void tst_Accessibility::namedControls_data()
@@ -178,50 +176,49 @@ void tst_Accessibility::counterIsLabelled()
     QCOMPARE(labels.first().first, counter);
 }
 
-void tst_Accessibility::helpWindow_data()
+void tst_Accessibility::infoWindows_data()
 {
-    QTest::addColumn<TextControl>("control");
-    for (const TextControl &control : helpWindowTexts())
-        QTest::newRow(control.name) << control;
+    QTest::addColumn<InfoWindow>("window");
+    QTest::newRow("help window") << InfoWindow::Help;
+    QTest::newRow("About window") << InfoWindow::About;
 }
 
-void tst_Accessibility::helpWindow()
+void tst_Accessibility::infoWindows()
 {
-    QFETCH(TextControl, control);
+    QFETCH(InfoWindow, window);
     Windows windows;
-    HelpWindow &helpWindow = windows.helpWindow;
-    helpWindow.show();
-    // A plain top-level widget: Qt gives it the client role, but its title names it.
-    QCOMPARE(accessible(&helpWindow)->text(QAccessible::Name), helpWindow.windowTitle());
-
-    auto *line = helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
-    QCOMPARE(unreadable(&helpWindow, line, QAccessible::StaticText, control.text), QString());
-    QCOMPARE(unreadable(&helpWindow, buttonOf(helpWindow, "BitBtn1"), QAccessible::Button,
-                        buttonOf(helpWindow, "BitBtn1")->text()),
+    QWidget &shown = infoWindowOf(windows, window);
+    shown.show();
+    // The help window is a plain top-level widget, to which Qt gives the client role: its title
+    // names it as it names the About dialog.
+    QCOMPARE(accessible(&shown)->text(QAccessible::Name), shown.windowTitle());
+    QCOMPARE(unreadable(&shown, buttonOf(shown, "BitBtn1"), QAccessible::Button,
+                        buttonOf(shown, "BitBtn1")->text()),
              QString());
 }
 
-void tst_Accessibility::aboutWindow_data()
+void tst_Accessibility::infoWindowTexts_data()
 {
-    QTest::addColumn<TextControl>("control");
-    for (const TextControl &control : aboutWindowTexts())
-        QTest::newRow(control.name) << control;
+    addInfoTextRows();
 }
 
-void tst_Accessibility::aboutWindow()
+void tst_Accessibility::infoWindowTexts()
 {
+    QFETCH(InfoWindow, window);
     QFETCH(TextControl, control);
+    Windows windows;
+    QWidget &shown = infoWindowOf(windows, window);
+    shown.show();
+    auto *label = shown.findChild<QLabel *>(QString::fromLatin1(control.name));
+    QCOMPARE(unreadable(&shown, label, QAccessible::StaticText, control.text), QString());
+}
+
+void tst_Accessibility::aboutWindowIsDialogWithNamedPicture()
+{
     Windows windows;
     AboutWindow &about = windows.aboutWindow;
     about.show();
     QCOMPARE(accessible(&about)->role(), QAccessible::Dialog);
-    QCOMPARE(accessible(&about)->text(QAccessible::Name), about.windowTitle());
-
-    auto *label = about.findChild<QLabel *>(QString::fromLatin1(control.name));
-    QCOMPARE(unreadable(&about, label, QAccessible::StaticText, control.text), QString());
-    QCOMPARE(unreadable(&about, buttonOf(about, "BitBtn1"), QAccessible::Button,
-                        buttonOf(about, "BitBtn1")->text()),
-             QString());
     // The picture is announced as a picture with a name rather than as an empty graphic.
     QAccessibleInterface *picture = accessible(named<QLabel>(about, "Image1"));
     QVERIFY(picture);

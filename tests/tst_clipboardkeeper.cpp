@@ -1,10 +1,10 @@
 // The keepers: which one each platform gets, the text sent last is the one kept, and sending to
 // a keeper that has ended fails.
-#include "clipboard/detached.h"
-#include "clipboard/editorinput.h"
+#include "clipboard/keeperlink/detached.h"
+#include "clipboard/keeperlink/editorinput.h"
+#include "clipboard/keeperlink/protocol.h"
 #include "clipboard/keeperprogram.h"
 #include "clipboard/platformname.h"
-#include "clipboard/protocol.h"
 
 #include <QTest>
 
@@ -72,7 +72,7 @@ void tst_ClipboardKeeper::textSentLastIsKept_data()
     QTest::addColumn<std::string>("unended");
     QTest::addColumn<std::string>("kept");
     // What the reader took in, in order: T a text (texts in a row are one), A an ask.
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("messages");
     const std::string longest(KeeperProtocol::MaxTextBytes, 'x');
     const std::string ask = KeeperProtocol::AskOthers;
     QTest::newRow("one") << Texts{"Grüße €\nbis gleich"} << ""s
@@ -99,7 +99,7 @@ void tst_ClipboardKeeper::textSentLastIsKept()
     QFETCH(std::vector<std::string>, texts);
     QFETCH(std::string, unended);
     QFETCH(std::string, kept);
-    QFETCH(QString, said);
+    QFETCH(QString, messages);
     int ends[2];
     QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
     const int standardInput = ::dup(STDIN_FILENO);
@@ -119,9 +119,9 @@ void tst_ClipboardKeeper::textSentLastIsKept()
     QVERIFY(input.text());
     QCOMPARE(*input.text(), kept);
     QString took;
-    for (const EditorInput::Said message : input.takeSaid())
-        took += message == EditorInput::Said::Text ? u'T' : u'A';
-    QCOMPARE(took, said);
+    for (const EditorInput::Message message : input.takeMessages())
+        took += message == EditorInput::Message::Text ? u'T' : u'A';
+    QCOMPARE(took, messages);
 }
 
 // The program goes on when its keeper has ended: no SIGPIPE, and it learns to start another.

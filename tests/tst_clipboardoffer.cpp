@@ -15,15 +15,15 @@ namespace {
 // What reaches the offer: a change that Qt reports, or the keeper's answer to an ask.
 using Report = std::variant<Change, KeeperAnswer>;
 
-// The compositor announced the program's offer back (or Qt forgot it as the keys left).
+// The compositor announced the program's offer back (or Qt forgot it as keyboard focus left).
 const Change Owned{true, false, true, false};
 // KWin cancelled the offer at once, with no selection announced: its refusal.
 const Change Refusal{false, false, true, false};
-// Another program's copy cancelled the offer while the compositor might still be answering.
+// Another program's copy cancelled the offer within the refusal time.
 const Change OtherCopyAtOnce{false, true, true, false};
 // A cancellation long after the offer, with no selection announced.
 const Change LateCancellation{false, false, false, false};
-// The keys came back: KWin announces the selection as it stands, within the return time or
+// Focus came back: KWin announces the selection as it stands, within the focus return time or
 // after it, another program's or none.
 const Change BackToAnother{false, true, false, true};
 const Change BackLateToAnother{false, true, false, false};
@@ -41,7 +41,7 @@ Q_DECLARE_METATYPE(Script)
 
 // One offer played through sequences of refusals, answers of the keeper beside the program and
 // other programs' copies: after a refusal the offer is made again only where the keeper saw no
-// other program's offer since, or where no keeper runs and the keys come back from the menu at
+// other program's offer since, or where no keeper runs and focus comes back from the menu at
 // once; another program's copy always stands.
 class tst_ClipboardOffer : public QObject {
     Q_OBJECT
@@ -58,7 +58,7 @@ void tst_ClipboardOffer::followsTheScript_data()
     QTest::newRow("taken at once") << Script{{Owned, Step::Wait}};
     QTest::newRow("taken, then another program copies: its copy stands")
         << Script{{Owned, Step::Wait}, {OtherCopyAtOnce, Step::Stand}};
-    QTest::newRow("taken, the keys leave, then another program's copy cancels it")
+    QTest::newRow("taken, focus leaves, then another program's copy cancels it")
         << Script{{Owned, Step::Wait}, {Owned, Step::Wait}, {Refusal, Step::Stand}};
     QTest::newRow("another program's copy cancels the offer at once")
         << Script{{OtherCopyAtOnce, Step::Stand}};
@@ -74,13 +74,13 @@ void tst_ClipboardOffer::followsTheScript_data()
                   {Refusal, Step::Refused},
                   {BackToAnother, Step::AskKeeper},
                   {NoOtherOffer, Step::OfferAgain}};
-    QTest::newRow("refused, another program copied before the keys came back: it stands") << Script{
+    QTest::newRow("refused, another program copied before focus came back: it stands") << Script{
         {Refusal, Step::Refused}, {BackToAnother, Step::AskKeeper}, {AnotherOffer, Step::Stand}};
-    QTest::newRow("refused, another program copied, the keys came back late: it stands")
+    QTest::newRow("refused, another program copied, focus came back late: it stands")
         << Script{{Refusal, Step::Refused},
                   {BackLateToAnother, Step::AskKeeper},
                   {AnotherOffer, Step::Stand}};
-    QTest::newRow("refused, the keys came back late, no other offer since: made again")
+    QTest::newRow("refused, focus came back late, no other offer since: made again")
         << Script{{Refusal, Step::Refused},
                   {BackLateToAnother, Step::AskKeeper},
                   {NoOtherOffer, Step::OfferAgain}};
@@ -108,7 +108,7 @@ void tst_ClipboardOffer::followsTheScript_data()
                   {NoOtherOffer, Step::OfferAgain}};
     QTest::newRow("an answer once the offer stands changes nothing")
         << Script{{OtherCopyAtOnce, Step::Stand}, {NoOtherOffer, Step::Wait}};
-    QTest::newRow("without a keeper, the keys back from the menu: made again") << Script{
+    QTest::newRow("without a keeper, focus back from the menu: made again") << Script{
         {Refusal, Step::Refused}, {BackToAnother, Step::AskKeeper}, {NoKeeper, Step::OfferAgain}};
     QTest::newRow("without a keeper, back late to another program's copy: it stands") << Script{
         {Refusal, Step::Refused}, {BackLateToAnother, Step::AskKeeper}, {NoKeeper, Step::Stand}};

@@ -1,6 +1,8 @@
 // The whole-text commands of the main window: copy, cut, paste and delete, each started from its
-// menu item and from its tool-bar button.
+// menu item and from its tool-bar button; and the editor's copy and cut keys, which copy the
+// selection through the same clipboard, and so to the keeper, as the commands do.
 #include "clipboard/clipboard.h"
+#include "clipboard/handover.h"
 #include "clipboard/paste.h"
 #include "look/picturebutton.h"
 #include "mainwindow/mainwindow.h"
@@ -13,8 +15,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
 using namespace WidgetTesting;
 
 namespace {
@@ -73,6 +80,40 @@ struct WholeTextCase {
     bool expectedUndo = false;
 };
 
+// The program's clipboard with a stand-in for the keeper beside the program, started as the
+// Wayland keeper is: it says at once that it watches, and records every text it is sent.
+class RecordedClipboard {
+public:
+    RecordedClipboard()
+    {
+        const QString path = folder.filePath(QStringLiteral("keeper"));
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            qFatal("cannot write the keeper stand-in %s", qPrintable(path));
+        script.write("#!/bin/sh\nprintf '\\n' >&0\nexec cat > '" +
+                     QFile::encodeName(folder.filePath(QStringLiteral("sent"))) + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        clipboard = std::make_unique<Clipboard>(
+            std::make_unique<Handover>(ClipboardKeeper::Wayland, path, 1h));
+    }
+
+    // The texts the keeper was sent, in order, each whole.
+    QStringList textsSent() const
+    {
+        QFile sent(folder.filePath(QStringLiteral("sent")));
+        if (!sent.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts = QString::fromUtf8(sent.readAll()).split(u'\0');
+        // What follows the last NUL has not been sent whole yet.
+        texts.removeLast();
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Clipboard> clipboard;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WholeTextCase)
@@ -86,6 +127,9 @@ private Q_SLOTS:
     void cutThenPasteBringsTextBack();
     void pasteWithoutTextLeavesEditor_data();
     void pasteWithoutTextLeavesEditor();
+    void keysCopyTheSelectionToTheKeeper_data();
+    void keysCopyTheSelectionToTheKeeper();
+    void aKeyCopyAfterKopierenReplacesItInTheKeeper();
 };
 
 void tst_Commands::wholeTextCommands_data()
@@ -356,6 +400,97 @@ void tst_Commands::pasteWithoutTextLeavesEditor()
     QVERIFY2(!html.contains(QLatin1String("font-weight:700")) &&
                  !html.contains(QLatin1String("<img")),
              "formatting came in with the paste");
+}
+
+void tst_Commands::keysCopyTheSelectionToTheKeeper_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<QString>("expectedCopy");
+
+    const QString ends = QStringLiteral("Anfang Ende");
+    const QString lines = QStringLiteral("Hallo\r\nWelt");
+    const struct {
+        const char *name;
+        QKeySequence key;
+        bool cuts;
+    } keys[] = {
+        {"Ctrl+C", QKeySequence(Qt::CTRL | Qt::Key_C), false},
+        {"Ctrl+Insert", QKeySequence(Qt::CTRL | Qt::Key_Insert), false},
+        {"Ctrl+X", QKeySequence(Qt::CTRL | Qt::Key_X), true},
+        {"Shift+Delete", QKeySequence(Qt::SHIFT | Qt::Key_Delete), true},
+    };
+    for (const auto &key : keys) {
+        QTest::addRow("%s, a word selected", key.name)
+            << key.key << ends << 7 << 11 << (key.cuts ? QStringLiteral("Anfang ") : ends)
+            << QStringLiteral("Ende");
+        // The document holds the line break as one character, between 5 and 6.
+        QTest::addRow("%s, backwards over a line break", key.name)
+            << key.key << lines << 8 << 3 << (key.cuts ? QStringLiteral("Hallt") : lines)
+            << QStringLiteral("lo\nWe");
+        QTest::addRow("%s, nothing selected", key.name)
+            << key.key << ends << 3 << 3 << ends << QString();
+    }
+}
+
+void tst_Commands::keysCopyTheSelectionToTheKeeper()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expectedText);
+    QFETCH(QString, expectedCopy);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    RecordedClipboard recorded;
+    Paste paste;
+    MainWindow window(*recorded.clipboard, paste);
+    QVERIFY(showActive(window));
+    MessageEdit *editor = editorOf(window);
+    editor->setText(text);
+    select(editor, start, end);
+    const QString selected = editor->textCursor().selectedText();
+
+    QTest::keySequence(editor, key);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(editor->text(), expectedText);
+    QCOMPARE(counterOf(window)->text(), QString::number(expectedText.size()));
+    if (expectedCopy.isEmpty()) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("vorher"));
+        QCOMPARE(recorded.textsSent(), QStringList());
+        return;
+    }
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), expectedCopy);
+    if (expectedText == text) {
+        QCOMPARE(editor->textCursor().selectedText(), selected);
+    } else {
+        QVERIFY2(!editor->textCursor().hasSelection(), "the cut left a selection");
+        editor->undo();
+        QCOMPARE(editor->text(), text);
+    }
+    QTRY_COMPARE(recorded.textsSent(), QStringList{expectedCopy});
+}
+
+void tst_Commands::aKeyCopyAfterKopierenReplacesItInTheKeeper()
+{
+    RecordedClipboard recorded;
+    Paste paste;
+    MainWindow window(*recorded.clipboard, paste);
+    QVERIFY(showActive(window));
+    MessageEdit *editor = editorOf(window);
+    editor->setText(QStringLiteral("Anfang Ende"));
+    menuItemOf(window, "Kopieren1")->trigger();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Anfang Ende"));
+    select(editor, 7, 11);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ende"));
+    QTRY_COMPARE(recorded.textsSent(),
+                 (QStringList{QStringLiteral("Anfang Ende"), QStringLiteral("Ende")}));
 }
 
 KESTA_TEST_MAIN(tst_Commands)

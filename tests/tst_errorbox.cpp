@@ -1,10 +1,11 @@
-// The program's title, the error box's text, the file operation errors' messages and the text of
-// the final box at a failed start, without showing a box.
+// The program's title, the error box's text, the message of each kind of exception and the text
+// of the final box at a failed start, without showing a box.
 #include "handlers/errorbox.h"
 #include "message/exceptions.h"
 
 #include <QTest>
 
+#include <new>
 #include <stdexcept>
 
 class tst_ErrorBox : public QObject {
@@ -15,8 +16,8 @@ private Q_SLOTS:
     void titleFromProgramPath();
     void errorBoxText_data();
     void errorBoxText();
-    void fileOperationErrorMessages_data();
-    void fileOperationErrorMessages();
+    void messageOfEachKind_data();
+    void messageOfEachKind();
     void startupFailureText();
     void startupFailureNamesTheKind_data();
     void startupFailureNamesTheKind();
@@ -77,29 +78,25 @@ void tst_ErrorBox::errorBoxText()
     QCOMPARE(::errorBoxText(message), shown);
 }
 
-void tst_ErrorBox::fileOperationErrorMessages_data()
+void tst_ErrorBox::messageOfEachKind_data()
 {
-    QTest::addColumn<int>("number");
+    QTest::addColumn<std::exception_ptr>("error");
     QTest::addColumn<QString>("message");
-    QTest::newRow("2") << 2 << QStringLiteral("Datei nicht gefunden");
-    QTest::newRow("3") << 3 << QStringLiteral("Ungültiger Dateiname");
-    QTest::newRow("4") << 4 << QStringLiteral("Zu viele geöffnete Dateien");
-    QTest::newRow("5") << 5 << QStringLiteral("Dateizugriff verweigert");
-    QTest::newRow("100") << 100 << QStringLiteral("Versuch hinter dem Dateiende zu lesen");
-    QTest::newRow("101") << 101 << QStringLiteral("Zu wenig Speicherplatz");
-    QTest::newRow("106") << 106 << QStringLiteral("Ungültige numerische Eingabe");
-    QTest::newRow("112, a full disk") << 112 << QStringLiteral("E/A-Fehler 112");
-    QTest::newRow("32, a sharing conflict") << 32 << QStringLiteral("E/A-Fehler 32");
+    QTest::newRow("the program's own, an umlaut in its text")
+        << std::make_exception_ptr(FileOperationError(3)) << QStringLiteral("Ungültiger Dateiname");
+    QTest::newRow("the library's, its own words")
+        << std::make_exception_ptr(std::runtime_error("kaputt")) << QStringLiteral("kaputt");
+    QTest::newRow("memory ran out")
+        << std::make_exception_ptr(std::bad_alloc()) << QStringLiteral("Zu wenig Arbeitsspeicher");
+    QTest::newRow("a thrown value of no exception class")
+        << std::make_exception_ptr(42) << QStringLiteral("Unbekannter Fehler");
 }
 
-void tst_ErrorBox::fileOperationErrorMessages()
+void tst_ErrorBox::messageOfEachKind()
 {
-    QFETCH(int, number);
+    QFETCH(std::exception_ptr, error);
     QFETCH(QString, message);
-    const FileOperationError error(number);
-    QCOMPARE(error.errorNumber(), number);
-    QCOMPARE(error.message(), message);
-    QCOMPARE(messageOf(std::make_exception_ptr(error)), message);
+    QCOMPARE(messageOf(error), message);
 }
 
 void tst_ErrorBox::startupFailureText()

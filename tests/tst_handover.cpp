@@ -2,7 +2,7 @@
 // the first copy waits for the keeper's word, a copy meanwhile replaces the waiting data, and
 // without a word the data follows all the same.
 #include "clipboard/handover.h"
-#include "clipboard/protocol.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -120,8 +120,10 @@ class tst_Info : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void helpTexts_data();
-    void helpTexts();
+    void texts_data();
+    void texts();
+    void okButton_data();
+    void okButton();
     void helpControls();
     void helpBevelIsSunkenBoxOfLines();
     void helpOuterSize();
@@ -137,43 +139,89 @@ private Q_SLOTS:
     void helpFollowsMainWindowMinimised_data();
     void helpFollowsMainWindowMinimised();
 
-    void aboutLabels_data();
-    void aboutLabels();
     void aboutWindow();
     void aboutPictureAtTopLeftOfItsBox();
-    void aboutOkIsOnlyFocusAndNeitherDefaultNorCancel();
     void aboutBlocksOtherWindowsAndGivesFocusBack();
     void aboutEndedBy_data();
     void aboutEndedBy();
     void aboutCentredFirstThenKeptWhereMoved();
 };
 
-void tst_Info::helpTexts_data()
+void tst_Info::texts_data()
 {
-    QTest::addColumn<TextControl>("control");
-    for (const TextControl &control : helpWindowTexts())
-        QTest::newRow(control.row) << control;
+    addInfoTextRows();
 }
 
-void tst_Info::helpTexts()
+void tst_Info::texts()
 {
+    QFETCH(InfoWindow, window);
     QFETCH(TextControl, control);
     Windows windows;
-    auto *line = windows.helpWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
-    QVERIFY(line);
-    windows.helpWindow.show();
-    QCOMPARE(line->text(), control.text);
-    QCOMPARE(line->font().family(), windowFont(11).family());
-    QCOMPARE(line->font().pixelSize(), control.pixelSize);
-    QCOMPARE(line->font().bold(), control.bold);
-    QCOMPARE(line->pos(), control.position);
-    QCOMPARE(line->height(), control.height);
-    QVERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(control.text), "text cut off");
-    QVERIFY2(line->width() <= line->fontMetrics().horizontalAdvance(control.text) + 8,
+    QWidget &shown = infoWindowOf(windows, window);
+    auto *label = shown.findChild<QLabel *>(QString::fromLatin1(control.name));
+    QVERIFY(label);
+    shown.show();
+    QCOMPARE(label->text(), control.text);
+    QCOMPARE(label->font().family(), windowFont(11).family());
+    QCOMPARE(label->font().pixelSize(), control.pixelSize);
+    QCOMPARE(label->font().bold(), control.bold);
+    QCOMPARE(label->pos(), control.position);
+    QCOMPARE(label->height(), control.height);
+    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(control.text),
+             "text cut off");
+    QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(control.text) + 8,
              "not sized to the text");
-    QVERIFY(line->alignment() & Qt::AlignLeft);
-    QCOMPARE(line->frameShape(), QFrame::NoFrame);
-    QCOMPARE(line->focusPolicy(), Qt::NoFocus);
+    QVERIFY2(label->geometry().right() < label->parentWidget()->width(), "runs out of the window");
+    QVERIFY(label->alignment() & Qt::AlignLeft);
+    QCOMPARE(label->frameShape(), QFrame::NoFrame);
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+    // The About window writes navy on its green; the help window in the desktop's colours. Around
+    // its text the label shows the window's ground.
+    const bool about = window == InfoWindow::About;
+    const QPalette &desktop = QApplication::palette();
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             about ? Navy : desktop.color(QPalette::WindowText));
+    const QImage shot = shown.grab().toImage();
+    QCOMPARE(shot.pixelColor(label->mapTo(&shown, label->rect().bottomRight())),
+             about ? AboutGreen : desktop.color(QPalette::Window));
+}
+
+void tst_Info::okButton_data()
+{
+    QTest::addColumn<InfoWindow>("window");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("help window") << InfoWindow::Help << QRect(194, 224, 75, 25) << QSize(16, 16);
+    QTest::newRow("About window") << InfoWindow::About << QRect(136, 184, 75, 25) << QSize(18, 18);
+}
+
+void tst_Info::okButton()
+{
+    QFETCH(InfoWindow, window);
+    QFETCH(QRect, geometry);
+    QFETCH(QSize, picture);
+    Windows windows;
+    QWidget &shown = infoWindowOf(windows, window);
+    PictureButton *ok = buttonOf(shown, "BitBtn1");
+    QCOMPARE(ok->geometry(), geometry);
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QCOMPARE(ok->font().pixelSize(), 11);
+    QCOMPARE(ok->picture().size(), picture);
+    QVERIFY(!ok->autoDefault());
+    QVERIFY(!ok->isDefault());
+
+    // The only control that takes the focus, and Tab leaves it there.
+    QList<QWidget *> focusable;
+    for (QWidget *child : shown.findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus)
+            focusable << child;
+    }
+    QCOMPARE(focusable, QList<QWidget *>{ok});
+    QVERIFY(showActive(shown));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ok);
 }
 
 void tst_Info::helpControls()
@@ -184,28 +232,11 @@ void tst_Info::helpControls()
     QCOMPARE(window.font().family(), windowFont(11).family());
     QCOMPARE(window.font().pixelSize(), 11);
     QCOMPARE(named<QWidget>(window, "Bevel1")->geometry(), QRect(8, 16, 449, 185));
-    QCOMPARE(buttonOf(window, "BitBtn1")->geometry(), QRect(194, 224, 75, 25));
-    QCOMPARE(buttonOf(window, "BitBtn1")->text(), QStringLiteral("OK"));
-    QCOMPARE(buttonOf(window, "BitBtn1")->font().pixelSize(), 11);
-    QCOMPARE(buttonOf(window, "BitBtn1")->picture().size(), QSize(16, 16));
-    QVERIFY(!buttonOf(window, "BitBtn1")->autoDefault());
-    QVERIFY(!buttonOf(window, "BitBtn1")->isDefault());
 
     // The controls sit in client coordinates while the window is not scrolled.
     QVERIFY(showActive(window));
     QCOMPARE(buttonOf(window, "BitBtn1")->mapTo(&window, QPoint(0, 0)), QPoint(194, 224));
     QCOMPARE(named<QLabel>(window, "StaticText7")->mapTo(&window, QPoint(0, 0)), QPoint(20, 168));
-
-    // The OK button is the only tab stop and has the focus.
-    QCOMPARE(QApplication::focusWidget(), buttonOf(window, "BitBtn1"));
-    QList<QWidget *> tabStops;
-    for (QWidget *child : window.findChildren<QWidget *>()) {
-        if (child->focusPolicy() & Qt::TabFocus)
-            tabStops << child;
-    }
-    QCOMPARE(tabStops, QList<QWidget *>{buttonOf(window, "BitBtn1")});
-    QTest::keyClick(buttonOf(window, "BitBtn1"), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), buttonOf(window, "BitBtn1"));
 }
 
 void tst_Info::helpBevelIsSunkenBoxOfLines()
@@ -433,40 +464,6 @@ void tst_Info::helpFollowsMainWindowMinimised()
         QTRY_COMPARE(QApplication::activeWindow(), &windows.mainWindow);
 }
 
-void tst_Info::aboutLabels_data()
-{
-    QTest::addColumn<TextControl>("control");
-    for (const TextControl &control : aboutWindowTexts())
-        QTest::newRow(control.row) << control;
-}
-
-void tst_Info::aboutLabels()
-{
-    QFETCH(TextControl, control);
-    Windows windows;
-    auto *label = windows.aboutWindow.findChild<QLabel *>(QString::fromLatin1(control.name));
-    QVERIFY(label);
-    windows.aboutWindow.show();
-    QCOMPARE(label->text(), control.text);
-    QCOMPARE(label->pos(), control.position);
-    QCOMPARE(label->height(), control.height);
-    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(control.text),
-             "text cut off");
-    QVERIFY2(label->width() <= label->fontMetrics().horizontalAdvance(control.text) + 8,
-             "not sized to the text");
-    QVERIFY2(label->geometry().right() < windows.aboutWindow.width(), "runs out of the window");
-    QCOMPARE(label->font().family(), windowFont(11).family());
-    QCOMPARE(label->font().pixelSize(), control.pixelSize);
-    QCOMPARE(label->font().bold(), control.bold);
-    QCOMPARE(label->palette().color(QPalette::WindowText), Navy);
-    QVERIFY(label->alignment() & Qt::AlignLeft);
-    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-
-    // The label shows the window's green around its text.
-    const QImage shot = windows.aboutWindow.grab().toImage();
-    QCOMPARE(shot.pixelColor(label->geometry().bottomRight()), AboutGreen);
-}
-
 void tst_Info::aboutWindow()
 {
     Windows windows;
@@ -505,24 +502,6 @@ void tst_Info::aboutPictureAtTopLeftOfItsBox()
         QCOMPARE(shot.pixelColor(at), picture.pixelColor(at));
     for (const QPoint &at : {QPoint(48, 0), QPoint(56, 56), QPoint(0, 48), QPoint(52, 20)})
         QCOMPARE(shot.pixelColor(at), AboutGreen);
-}
-
-void tst_Info::aboutOkIsOnlyFocusAndNeitherDefaultNorCancel()
-{
-    Windows windows;
-    AboutWindow &about = windows.aboutWindow;
-    PictureButton *ok = buttonOf(about, "BitBtn1");
-    QCOMPARE(ok->geometry(), QRect(136, 184, 75, 25));
-    QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(ok->picture().size(), QSize(18, 18));
-    QVERIFY(!ok->autoDefault());
-    QVERIFY(!ok->isDefault());
-    QList<QWidget *> focusable;
-    for (QWidget *child : about.findChildren<QWidget *>()) {
-        if (child->focusPolicy() != Qt::NoFocus)
-            focusable << child;
-    }
-    QCOMPARE(focusable, QList<QWidget *>{ok});
 }
 
 void tst_Info::aboutBlocksOtherWindowsAndGivesFocusBack()

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void counterIsReadOnlyAndSelectedOnTab();
     void layout_data();
     void layout();
+    void counterLabelEndsBeforeTheCounter();
     void windowIsClientAreaUnderMenuAndCannotBeResized();
     void toolTips_data();
     void toolTips();
@@ -252,6 +253,14 @@ void tst_MainWindow::layout()
     auto *control = window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
+}
+
+void tst_MainWindow::counterLabelEndsBeforeTheCounter()
+{
+    Clipboard clipboard;
+    Paste paste;
+    MainWindow window(clipboard, paste);
+    QVERIFY(showActive(window));
     QVERIFY2(named<QLabel>(window, "Label1")->geometry().right() < counterOf(window)->x(),
              "the label runs into the counter");
 }

@@ -235,7 +235,7 @@ QByteArrayList namesIn(const QByteArray &folder)
 }
 
 // Makes this process's kernel refuse, as Linux before 6.10 does for a user without
-// CAP_DAC_READ_SEARCH, to give an unnamed file a name by its handle (linkat with AT_EMPTY_PATH).
+// CAP_DAC_READ_SEARCH, to give an O_TMPFILE file a name by its handle (linkat with AT_EMPTY_PATH).
 bool refuseLinkingByHandle()
 {
     sock_filter filter[] = {
@@ -885,11 +885,16 @@ void tst_MessageFile::otherUser_data()
         << nobody << 0755 << nobody << nobody << 0200 << true << 0 << true;
     QTest::newRow("writing an own file that one may not read, in a folder closed for writing")
         << nobody << 0555 << nobody << nobody << 0200 << true << 5 << false;
+    QTest::newRow("writing an own file in a folder one may write but not read")
+        << root << 0733 << nobody << nobody << 0644 << true << 0 << false;
+    QTest::newRow("writing an own file that one may not read, in a folder one may not read")
+        << root << 0733 << nobody << nobody << 0200 << true << 0 << true;
 }
 
 // Runs as an unprivileged user; a refusal changes nothing. A success writes in place, as the
-// folder takes no new file or a new file could not be given the old one's group; a file that may
-// not be read is replaced instead, as writing it in place needs its old bytes.
+// folder takes no new file, a new file could not be given the old one's group, or the folder,
+// which one may not read, cannot be synced by itself; a file that may not be read is replaced
+// instead, as writing it in place needs its old bytes.
 void tst_MessageFile::otherUser()
 {
     QFETCH(int, folderOwner);
@@ -1101,7 +1106,7 @@ void tst_MessageFile::withoutProc_data()
 }
 
 // Where /proc is not mounted (containers, chroots, build sandboxes), opening and saving work as
-// they do with it, and a refusal is the true one. Root gives the unnamed new file its name by its
+// they do with it, and a refusal is the true one. Root gives the new O_TMPFILE file its name by its
 // handle; a user whom the kernel does not let do that (before Linux 6.10) has the file written in
 // place, and a new one made under its name.
 void tst_MessageFile::withoutProc()
@@ -1199,7 +1204,7 @@ void tst_MessageFile::withoutProc()
                                                        : QByteArray("old"));
     if (kind == TwoHardLinks)
         QCOMPARE(contentOf(folder + QStringLiteral("/other.txt")), contentOf(target));
-    // Root of the machine may name an unnamed file by its handle on every kernel.
+    // Root of the machine may name an O_TMPFILE file by its handle on every kernel.
     if (writing && kind != NoneThere && (unprivileged || mayActAsAnotherUser()))
         QCOMPARE(statusOf(target).st_ino != before.st_ino, !unprivileged && kind != TwoHardLinks);
 }

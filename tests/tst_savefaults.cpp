@@ -2,6 +2,9 @@
 // calls in turn, or which is killed at random moments (forked) or at each of its calls: the old
 // file stays whole or the new one is whole, as docs/design.md says for each path and each moment,
 // and no other file is left behind but a named replacement of a save killed before its rename.
+// The traced saves run in a folder of the test's own, and also as the user nobody in a drop box, a
+// folder that this user may write but not read, where every name the save makes is synced all the
+// same.
 #include "filetesting.h"
 #include "message/messagefile.h"
 
@@ -11,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +25,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +114,56 @@ const QStringList NotFileCalls = {QStringLiteral("brk"),     QStringLiteral("mma
                                   QStringLiteral("madvise"), QStringLiteral("mprotect"),
                                   QStringLiteral("futex"),   QStringLiteral("getrandom")};
 
+// Where a traced save goes: into a folder of the test's own, or, run as nobody, into a drop box, a
+// folder of root's that others may write but not read (mode 0733), where the file saved over is
+// nobody's own.
+enum Folder { OwnFolder, DropBox };
+
+constexpr uid_t Nobody = 65534;
+
+// The folder in dir that the save of the folder kind goes into.
+QString saveFolder(const QTemporaryDir &dir, Folder folder)
+{
+    if (folder == OwnFolder)
+        return dir.path();
+    const QByteArray box = QFile::encodeName(dir.filePath(QStringLiteral("box")));
+    if (::chmod(QFile::encodeName(dir.path()).constData(), 0711) != 0 ||
+        ::mkdir(box.constData(), 0733) != 0 || ::chmod(box.constData(), 0733) != 0)
+        return {};
+    return QFile::decodeName(box);
+}
+
+// Prepares the file for a save that goes the given way, in the folder the save goes into: in a
+// drop box, nobody's files. The path of the file to save, or empty where that failed.
+QString prepareSave(const QTemporaryDir &dir, Folder folder, SavePath savePath,
+                    const QByteArray &old)
+{
+    const QString into = saveFolder(dir, folder);
+    if (into.isEmpty())
+        return {};
+    const QString path = into + QStringLiteral("/message.txt");
+    if (!makeSavePath(savePath, path, old))
+        return {};
+    if (folder == DropBox && savePath != NewFile &&
+        ::chown(QFile::encodeName(path).constData(), Nobody, Nobody) != 0)
+        return {};
+    return path;
+}
+
+// The save path a save takes: in a drop box, which it cannot sync by itself, a file it could
+// replace is written in place.
+SavePath takenPath(SavePath savePath, Folder folder)
+{
+    return folder == DropBox && savePath == Replace ? InPlace : savePath;
+}
+
+// The options of strace that run the traced save as the user the folder calls for.
+QStringList userFor(Folder folder)
+{
+    return folder == DropBox ? QStringList{QStringLiteral("-u"), QStringLiteral("nobody")}
+                             : QStringList{};
+}
+
 struct Call {
     QString name;
     // Its number among the calls of that name since the child started, as strace counts them.
@@ -127,8 +182,8 @@ qsizetype indexOf(const QList<Call> &calls, const QByteArray &start, const QByte
     return calls.size();
 }
 
-// The arguments of savechild that save text to path, on a file system without unnamed files
-// where asked.
+// The arguments of savechild that save text to path, on a file system without O_TMPFILE where
+// asked.
 QStringList saveArguments(const QString &path, const QByteArray &text, bool noUnnamedFiles)
 {
     QStringList arguments = {path, QString::fromLatin1(text)};
@@ -137,16 +192,17 @@ QStringList saveArguments(const QString &path, const QByteArray &text, bool noUn
     return arguments;
 }
 
-// The calls that a save of text to path makes in savechild, each with its number, traced once
-// without a fault; empty when strace could not trace it.
-QList<Call> callsOfSave(const QString &path, const QByteArray &text, bool noUnnamedFiles = false)
+// The calls that a save of text to path makes in savechild, run as the user the folder calls for,
+// each with its number, traced once without a fault; empty when strace could not trace it.
+QList<Call> callsOfSave(const QString &path, const QByteArray &text, bool noUnnamedFiles = false,
+                        Folder folder = OwnFolder)
 {
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("calls.log"));
     QProcess child;
     child.start(QStringLiteral("strace"),
-                QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), log, SaveChild} +
-                    saveArguments(path, text, noUnnamedFiles));
+                QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), log} + userFor(folder) +
+                    QStringList{SaveChild} + saveArguments(path, text, noUnnamedFiles));
     if (!child.waitForFinished(ChildTimeoutMs) || child.exitCode() != 0)
         return {};
     QFile file(log);
@@ -213,9 +269,13 @@ private Q_SLOTS:
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
     void inPlaceOverHugeFileInCappedMemory();
+    void dropBoxSyncsWhatItNames_data();
+    void dropBoxSyncsWhatItNames();
 
 private:
     bool canTrace = false;
+    // Whether strace may run a save as nobody: root of the machine only.
+    bool canTraceAsNobody = false;
     // Mounts made by the tests stay in a mount namespace of this process and its children.
     bool privateMounts = false;
 };
@@ -234,6 +294,12 @@ void tst_SaveFaults::initTestCase()
                  {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
     canTrace = strace.waitForFinished() && strace.exitStatus() == QProcess::NormalExit &&
                strace.exitCode() == 0;
+    QProcess asNobody;
+    asNobody.start(QStringLiteral("strace"),
+                   QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null")} +
+                       userFor(DropBox) + QStringList{QStringLiteral("true")});
+    canTraceAsNobody = canTrace && asNobody.waitForFinished() &&
+                       asNobody.exitStatus() == QProcess::NormalExit && asNobody.exitCode() == 0;
 }
 
 void tst_SaveFaults::injectedFault_data()
@@ -350,12 +416,19 @@ void tst_SaveFaults::injectedFaultAtEveryCall_data()
     QTest::addColumn<int>("savePath");
     QTest::addColumn<bool>("noUnnamedFiles");
     QTest::addColumn<int>("oldLength");
+    QTest::addColumn<int>("folder");
 
-    QTest::newRow("new file") << int(NewFile) << false << 0;
-    QTest::newRow("new file made under its name") << int(NewFile) << true << 0;
-    QTest::newRow("replacing") << int(Replace) << false << int(OldText.size());
-    QTest::newRow("in place") << int(InPlace) << false << int(OldText.size());
-    QTest::newRow("in place over a long file") << int(InPlace) << false << LongOldLength;
+    QTest::newRow("new file") << int(NewFile) << false << 0 << int(OwnFolder);
+    QTest::newRow("new file made under its name") << int(NewFile) << true << 0 << int(OwnFolder);
+    QTest::newRow("replacing") << int(Replace) << false << int(OldText.size()) << int(OwnFolder);
+    QTest::newRow("in place") << int(InPlace) << false << int(OldText.size()) << int(OwnFolder);
+    QTest::newRow("in place over a long file")
+        << int(InPlace) << false << LongOldLength << int(OwnFolder);
+    QTest::newRow("new file in a drop box") << int(NewFile) << false << 0 << int(DropBox);
+    QTest::newRow("new file made under its name in a drop box")
+        << int(NewFile) << true << 0 << int(DropBox);
+    QTest::newRow("an own file in a drop box, in place")
+        << int(Replace) << false << int(OldText.size()) << int(DropBox);
 }
 
 // Each call that the save makes on files fails in turn, with EIO. The save either works around it
@@ -367,24 +440,27 @@ void tst_SaveFaults::injectedFaultAtEveryCall()
     QFETCH(int, savePath);
     QFETCH(bool, noUnnamedFiles);
     QFETCH(int, oldLength);
+    QFETCH(int, folder);
     if (!canTrace)
         QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    if (folder == DropBox && !canTraceAsNobody)
+        QSKIP("saving as nobody needs root of the machine");
     const QByteArray old = pattern(oldLength, 'a');
+    const SavePath taken = takenPath(SavePath(savePath), Folder(folder));
     QList<Call> calls;
     QStringList saved;
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("message.txt"));
-        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
-        calls = callsOfSave(path, NewText, noUnnamedFiles);
+        const QString path = prepareSave(dir, Folder(folder), SavePath(savePath), old);
+        QVERIFY2(!path.isEmpty(), "fixture file could not be written");
+        calls = callsOfSave(path, NewText, noUnnamedFiles, Folder(folder));
         QVERIFY2(!calls.isEmpty(), "the save could not be traced");
         QCOMPARE(contentOf(path), NewText);
-        saved = entriesOf(dir.path());
+        saved = entriesOf(QFileInfo(path).path());
     }
-    const qsizetype lastStep =
-        pointOfNoReturn(calls, SavePath(savePath), oldLength, noUnnamedFiles);
+    const qsizetype lastStep = pointOfNoReturn(calls, taken, oldLength, noUnnamedFiles);
     const bool hasPointOfNoReturn =
-        !noUnnamedFiles && (savePath != InPlace || oldLength > KeptOldLength);
+        !noUnnamedFiles && (taken != InPlace || oldLength > KeptOldLength);
     QVERIFY2((lastStep < calls.size()) == hasPointOfNoReturn,
              "the save's point of no return is not where it should be among its calls");
     int failed = 0;
@@ -394,9 +470,10 @@ void tst_SaveFaults::injectedFaultAtEveryCall()
             continue;
         const QString at = QStringLiteral("%1 #%2").arg(call.name).arg(call.number);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("message.txt"));
-        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
-        const QStringList before = entriesOf(dir.path());
+        const QString path = prepareSave(dir, Folder(folder), SavePath(savePath), old);
+        QVERIFY2(!path.isEmpty(), "fixture file could not be written");
+        const QString into = QFileInfo(path).path();
+        const QStringList before = entriesOf(into);
 
         QProcess child;
         child.start(
@@ -404,8 +481,8 @@ void tst_SaveFaults::injectedFaultAtEveryCall()
             QStringList{
                 QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                 QStringLiteral("-e"),
-                QStringLiteral("inject=%1:error=EIO:when=%2").arg(call.name).arg(call.number),
-                SaveChild} +
+                QStringLiteral("inject=%1:error=EIO:when=%2").arg(call.name).arg(call.number)} +
+                userFor(Folder(folder)) + QStringList{SaveChild} +
                 saveArguments(path, NewText, noUnnamedFiles));
         QVERIFY2(child.waitForFinished(ChildTimeoutMs), qPrintable(at));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit,
@@ -422,10 +499,10 @@ void tst_SaveFaults::injectedFaultAtEveryCall()
                                 .arg(child.exitCode())
                                 .arg(content.size())));
         if (savePath == InPlace)
-            QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
-        QVERIFY2(entriesOf(dir.path()) == (newText ? saved : before),
+            QCOMPARE(contentOf(into + QStringLiteral("/other.txt")), content);
+        QVERIFY2(entriesOf(into) == (newText ? saved : before),
                  qPrintable(QStringLiteral("%1 failed, the folder holds %2")
-                                .arg(at, entriesOf(dir.path()).join(u' '))));
+                                .arg(at, entriesOf(into).join(u' '))));
     }
     qInfo("the save makes %lld calls; %d of their failures fail it", qlonglong(calls.size()),
           failed);
@@ -435,11 +512,15 @@ void tst_SaveFaults::killedAtEveryCall_data()
 {
     QTest::addColumn<int>("savePath");
     QTest::addColumn<int>("oldLength");
+    QTest::addColumn<int>("folder");
 
-    QTest::newRow("new file") << int(NewFile) << 0;
-    QTest::newRow("replacing") << int(Replace) << int(OldText.size());
-    QTest::newRow("in place") << int(InPlace) << int(OldText.size());
-    QTest::newRow("in place over a long file") << int(InPlace) << LongOldLength;
+    QTest::newRow("new file") << int(NewFile) << 0 << int(OwnFolder);
+    QTest::newRow("replacing") << int(Replace) << int(OldText.size()) << int(OwnFolder);
+    QTest::newRow("in place") << int(InPlace) << int(OldText.size()) << int(OwnFolder);
+    QTest::newRow("in place over a long file") << int(InPlace) << LongOldLength << int(OwnFolder);
+    QTest::newRow("new file in a drop box") << int(NewFile) << 0 << int(DropBox);
+    QTest::newRow("an own file in a drop box, in place")
+        << int(Replace) << int(OldText.size()) << int(DropBox);
 }
 
 // The save is killed as it makes each of its calls in turn, before the call is made. The file
@@ -451,39 +532,47 @@ void tst_SaveFaults::killedAtEveryCall()
 {
     QFETCH(int, savePath);
     QFETCH(int, oldLength);
+    QFETCH(int, folder);
     if (!canTrace)
         QSKIP("strace cannot trace here (package strace missing or ptrace not permitted)");
+    if (folder == DropBox && !canTraceAsNobody)
+        QSKIP("saving as nobody needs root of the machine");
     const QByteArray old = pattern(oldLength, 'a');
     QList<Call> calls;
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("message.txt"));
-        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
-        calls = callsOfSave(path, NewText);
+        const QString path = prepareSave(dir, Folder(folder), SavePath(savePath), old);
+        QVERIFY2(!path.isEmpty(), "fixture file could not be written");
+        calls = callsOfSave(path, NewText, false, Folder(folder));
         QVERIFY2(!calls.isEmpty(), "the save could not be traced");
         QCOMPARE(contentOf(path), NewText);
     }
     qInfo("the save makes %lld calls; it is killed at each", qlonglong(calls.size()));
     const QByteArray mixed = NewText + old.mid(NewText.size());
     const qsizetype written = indexOf(calls, "pwrite64(");
-    const qsizetype cut = savePath == InPlace ? indexOf(calls, "ftruncate(") : -1;
+    const qsizetype cut = takenPath(SavePath(savePath), Folder(folder)) == InPlace
+                              ? indexOf(calls, "ftruncate(")
+                              : -1;
     const qsizetype named = indexOf(calls, "linkat(", TemporaryPrefix);
     const qsizetype renamed = indexOf(calls, "rename");
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const Call &call = calls[i];
         const QString at = QStringLiteral("%1 #%2").arg(call.name).arg(call.number);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("message.txt"));
-        QVERIFY2(makeSavePath(SavePath(savePath), path, old), "fixture file could not be written");
-        QStringList before = entriesOf(dir.path());
+        const QString path = prepareSave(dir, Folder(folder), SavePath(savePath), old);
+        QVERIFY2(!path.isEmpty(), "fixture file could not be written");
+        const QString into = QFileInfo(path).path();
+        QStringList before = entriesOf(into);
 
         QProcess child;
         child.start(
             QStringLiteral("strace"),
-            {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-             QStringLiteral("-e"),
-             QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call.name).arg(call.number),
-             SaveChild, path, QString::fromLatin1(NewText)});
+            QStringList{
+                QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-e"),
+                QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call.name).arg(call.number)} +
+                userFor(Folder(folder)) +
+                QStringList{SaveChild, path, QString::fromLatin1(NewText)});
         QVERIFY2(child.waitForFinished(ChildTimeoutMs), qPrintable(at));
         QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
                  qPrintable(QStringLiteral("not killed at %1").arg(at)));
@@ -495,15 +584,15 @@ void tst_SaveFaults::killedAtEveryCall()
                                        .arg(at)
                                        .arg(content.size())));
         if (savePath == InPlace)
-            QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), content);
+            QCOMPARE(contentOf(into + QStringLiteral("/other.txt")), content);
         if (content == NewText && savePath == NewFile)
             before = {QStringLiteral("message.txt")};
-        for (const QString &entry : entriesOf(dir.path())) {
+        for (const QString &entry : entriesOf(into)) {
             if (before.contains(entry))
                 continue;
             QVERIFY2(named < i && i <= renamed &&
                          entry.startsWith(QLatin1String(TemporaryPrefix)) &&
-                         contentOf(dir.filePath(entry)) == NewText,
+                         contentOf(into + u'/' + entry) == NewText,
                      qPrintable(QStringLiteral("killed at %1, %2 is left").arg(at, entry)));
         }
     }
@@ -618,6 +707,84 @@ void tst_SaveFaults::inPlaceOverHugeFileInCappedMemory()
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(contentOf(path), NewText);
     QCOMPARE(contentOf(dir.filePath(QStringLiteral("other.txt"))), NewText);
+}
+
+void tst_SaveFaults::dropBoxSyncsWhatItNames_data()
+{
+    QTest::addColumn<int>("savePath");
+    QTest::addColumn<bool>("noUnnamedFiles");
+    QTest::addColumn<int>("filePermissions");
+    QTest::addColumn<bool>("names");
+
+    QTest::newRow("a new file") << int(NewFile) << false << 0 << true;
+    QTest::newRow("a new file made under its name") << int(NewFile) << true << 0 << true;
+    QTest::newRow("an own file, written in place") << int(Replace) << false << 0644 << false;
+    QTest::newRow("an own file one may not read, replaced")
+        << int(Replace) << false << 0200 << true;
+}
+
+// In a folder that one may write but not read, the folder cannot be opened to be synced. A save
+// there by nobody saves all the same, and every name it makes is made durable before it reports
+// success: the file system is synced instead (syncfs), or, where the file can be read, the file is
+// written in place and no name is made at all.
+void tst_SaveFaults::dropBoxSyncsWhatItNames()
+{
+    QFETCH(int, savePath);
+    QFETCH(bool, noUnnamedFiles);
+    QFETCH(int, filePermissions);
+    QFETCH(bool, names);
+    if (!canTraceAsNobody)
+        QSKIP("saving as nobody needs root of the machine and strace");
+    QTemporaryDir dir;
+    const QString path = prepareSave(dir, DropBox, SavePath(savePath), OldText);
+    QVERIFY2(!path.isEmpty(), "fixture file could not be written");
+    if (savePath != NewFile)
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(filePermissions)) == 0);
+
+    const QList<Call> calls = callsOfSave(path, NewText, noUnnamedFiles, DropBox);
+    QVERIFY2(!calls.isEmpty(), "the save failed or could not be traced");
+    QCOMPARE(contentOf(path), NewText);
+    QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{QStringLiteral("message.txt")});
+
+    // The calls that give the folder a name and those that make its names durable (syncfs, or
+    // fsync of a handle of the folder opened for reading); the writes and the syncs of the file.
+    qsizetype lastNamed = -1;
+    qsizetype namesSynced = -1;
+    qsizetype lastWritten = -1;
+    qsizetype fileSynced = -1;
+    QSet<QByteArray> folderHandles;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call &call = calls[i];
+        const QByteArray result = call.line.mid(call.line.lastIndexOf("= ") + 2);
+        if (result.startsWith('-'))
+            continue;
+        const qsizetype open = call.line.indexOf('(') + 1;
+        qsizetype end = open;
+        while (end < call.line.size() && call.line[end] != ',' && call.line[end] != ')')
+            ++end;
+        const QByteArray handle = call.line.mid(open, end - open);
+        if (call.name == u"linkat" || call.name.startsWith(u"rename") ||
+            (call.name == u"openat" && call.line.contains("O_CREAT")))
+            lastNamed = i;
+        else if (call.name == u"openat" && call.line.contains(", \".\", O_RDONLY"))
+            folderHandles.insert(result.split(' ').constFirst());
+        else if (call.name == u"close")
+            folderHandles.remove(handle);
+        else if (call.name == u"syncfs" ||
+                 (call.name == u"fsync" && folderHandles.contains(handle)))
+            namesSynced = i;
+        else if (call.name == u"fsync")
+            fileSynced = i;
+        else if (call.name == u"pwrite64" || call.name == u"ftruncate")
+            lastWritten = i;
+    }
+    QCOMPARE(lastNamed >= 0, names);
+    if (names)
+        QVERIFY2(namesSynced > lastNamed,
+                 qPrintable(QStringLiteral("no sync of the folder's names follows %1")
+                                .arg(QString::fromLatin1(calls[lastNamed].line))));
+    else
+        QVERIFY2(fileSynced > lastWritten, "the file written in place is not synced last");
 }
 
 QTEST_GUILESS_MAIN(tst_SaveFaults)

@@ -1,7 +1,7 @@
 // The parts of the Wayland selection reader that need no compositor: the type it reads an offer's
 // text in, and the transfer of a text through a pipe, fed here by the test as a source would.
+#include "clipboard/keeperlink/protocol.h"
 #include "clipboard/pipetransfer.h"
-#include "clipboard/protocol.h"
 #include "clipboard/waylandselectionreader.h"
 
 #include <QSignalSpy>

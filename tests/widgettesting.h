@@ -214,6 +214,34 @@ inline const QList<TextControl> &aboutWindowTexts()
     return texts;
 }
 
+// The help and About windows, for the tables that run over the texts of both.
+enum class InfoWindow { Help, About };
+
+} // namespace WidgetTesting
+
+Q_DECLARE_METATYPE(WidgetTesting::TextControl)
+Q_DECLARE_METATYPE(WidgetTesting::InfoWindow)
+
+namespace WidgetTesting {
+
+inline QWidget &infoWindowOf(Windows &windows, InfoWindow which)
+{
+    if (which == InfoWindow::Help)
+        return windows.helpWindow;
+    return windows.aboutWindow;
+}
+
+// One row for each text of the help and About windows, in the columns "window" and "control".
+inline void addInfoTextRows()
+{
+    QTest::addColumn<InfoWindow>("window");
+    QTest::addColumn<TextControl>("control");
+    for (const TextControl &control : helpWindowTexts())
+        QTest::addRow("help, %s", control.row) << InfoWindow::Help << control;
+    for (const TextControl &control : aboutWindowTexts())
+        QTest::addRow("About, %s", control.row) << InfoWindow::About << control;
+}
+
 // Shows a window and makes it the active one; false when it did not become active.
 [[nodiscard]] inline bool showActive(QWidget &window)
 {
@@ -293,5 +321,3 @@ struct Dialogs {
 };
 
 } // namespace WidgetTesting
-
-Q_DECLARE_METATYPE(WidgetTesting::TextControl)

@@ -6,11 +6,11 @@
 // the pastes, answers the editor's asks, and takes the selection over when its state (state.h)
 // says so. Started without an argument (by the X11 keeper under Xwayland), it takes the
 // selection at once; where the compositor offers no data-control, it ends at once.
+#include "clipboard/keeperlink/editorinput.h"
+#include "clipboard/keeperlink/protocol.h"
 #include "data-control-client-protocol.h"
 #include "device.h"
-#include "editorinput.h"
 #include "keeper.h"
-#include "protocol.h"
 #include "registry.h"
 #include "source.h"
 
@@ -41,19 +41,19 @@ void tellHeld()
     }
 }
 
-// Takes in what the editor said: a text starts anew the watch for other clients' offers, and an
+// Takes in the editor's messages: a text starts anew the watch for other clients' offers, and an
 // ask is answered with what that watch saw. Both first wait until everything the compositor
 // told before has come, so that a copy made before the editor's text or ask counts where it
 // belongs. False when the connection broke.
-bool answer(wl_display *display, Keeper &keeper, EditorInput &input)
+bool handleMessages(wl_display *display, Keeper &keeper, EditorInput &input)
 {
-    const std::vector<EditorInput::Said> said = input.takeSaid();
-    if (said.empty())
+    const std::vector<EditorInput::Message> messages = input.takeMessages();
+    if (messages.empty())
         return true;
     if (wl_display_roundtrip(display) < 0)
         return false;
-    for (const EditorInput::Said message : said) {
-        if (message == EditorInput::Said::Text) {
+    for (const EditorInput::Message message : messages) {
+        if (message == EditorInput::Message::Text) {
             keeper.anotherOffer = false;
         } else if (input.descriptor() >= 0) {
             const char word =
@@ -109,7 +109,7 @@ bool serve(wl_display *display, Keeper &keeper, EditorInput &input)
     }
     if (!input.read())
         return false;
-    if (wl_display_dispatch_pending(display) < 0 || !answer(display, keeper, input))
+    if (wl_display_dispatch_pending(display) < 0 || !handleMessages(display, keeper, input))
         return false;
     followInput(keeper, input);
     return true;
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
         keeper.editorRuns = true;
         if (wl_display_roundtrip(display) < 0)
             return EXIT_FAILURE;
-        input.takeSaid();
+        input.takeMessages();
         keeper.anotherOffer = false;
         ::send(STDIN_FILENO, &KeeperProtocol::Watching, 1, MSG_NOSIGNAL);
         followInput(keeper, input);

@@ -1,8 +1,8 @@
 // The offers the compositor announces to the Wayland keeper, told apart by their types.
 #include "offer.h"
 
+#include "clipboard/keeperlink/protocol.h"
 #include "data-control-client-protocol.h"
-#include "protocol.h"
 
 #include <cstring>
 

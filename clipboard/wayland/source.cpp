@@ -1,9 +1,9 @@
 // The Wayland keeper's own data source, serving the text last sent.
 #include "source.h"
 
+#include "clipboard/keeperlink/latin1.h"
 #include "data-control-client-protocol.h"
 #include "keeper.h"
-#include "latin1.h"
 
 #include <array>
 #include <cstdint>

@@ -40,6 +40,11 @@ DESKTOP_MARK = "VIVURADU_E2E_DESKTOP"
 # after that (as a busy one does) sees a key without a symbol.
 EXTRA_KEYSYMS = ("Cyrillic_zhe", "Greek_alpha")
 
+# The editor's copy and cut keys, as Qt names them on X11 and on Wayland (QKeySequence::Copy and
+# ::Cut), by what the user presses and as xdotool and wtype press them.
+COPY_KEYS = {"Ctrl+C": "ctrl+c", "Ctrl+Insert": "ctrl+Insert", "Ctrl+X": "ctrl+x",
+             "Shift+Delete": "shift+Delete"}
+
 
 # The window managers of Linux desktops, as Debian packages them, each started in its X11 mode
 # without session management or compositing.

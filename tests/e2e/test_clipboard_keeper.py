@@ -7,7 +7,8 @@ clipboard or the display goes away: a process left behind is a failure. Where a 
 takes the text, nothing else keeps it; where the owner of CLIPBOARD_MANAGER takes nothing, the
 keeper does. Every way the program ends hands the text over (the close command, SIGTERM, SIGINT,
 SIGHUP, SIGKILL, SIGSEGV, SIGABRT), in the formats it offered while running, and nothing of the
-program's is held open afterwards.
+program's is held open afterwards; a selection copied with the editor's copy and cut keys is kept
+as Kopieren's whole text is.
 """
 
 import os
@@ -21,7 +22,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (KEEPERS, PROGRAM, SANITIZED, Desktop, DesktopTestCase, files_holding,
+from harness import (COPY_KEYS, KEEPERS, PROGRAM, SANITIZED, Desktop, DesktopTestCase, files_holding,
                      of_another_run, plant_program_folder, processes_of, shared_desktop,
                      start_xfsettingsd, wait_ended, wait_until, without_proc)
 
@@ -444,6 +445,40 @@ class EveryEndHandsOver(unittest.TestCase):
                 self.assertEqual(len(keeper_pids(display)), 1)
                 another_program_copies(desktop, "von woanders")
                 wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+
+    def test_a_word_copied_with_a_key_survives_the_end(self):
+        """Each of the editor's copy and cut keys copies the selected word alone through the
+        keeper, as Kopieren copies the whole text: it is pasted after B&eenden and after SIGKILL;
+        a key's copy after Kopieren's replaces it in the keeper."""
+        desktop = self.desktops["openbox"]
+        display = desktop.env["DISPLAY"]
+        rows = [(key, end, False) for key in COPY_KEYS for end in ("B&eenden", "SIGKILL")]
+        rows.append(("Ctrl+C", "B&eenden", True))
+        for key, end, after_kopieren in rows:
+            with self.subTest(key=key, end=end, after_kopieren=after_kopieren):
+                try:
+                    program, _ = self.start(desktop)
+                    if after_kopieren:
+                        self.copy_from_the_keyboard_menu(desktop, "Anfang Ende")
+                    else:
+                        desktop.type("Anfang Ende")
+                    desktop.key("ctrl+shift+Left", COPY_KEYS[key])
+                    wait_until(lambda: read_clipboard(desktop.env) == "Ende",
+                               what=lambda: f"the word copied with the key (the clipboard "
+                                            f"holds {read_clipboard(desktop.env)!r})")
+                    if end == "SIGKILL":
+                        self.kill(program)
+                    else:
+                        desktop.key("alt+d", "e")
+                        self.assertEqual(wait_ended(program, 15), 0)
+                    wait_until(lambda: read_clipboard(desktop.env) == "Ende",
+                               what=lambda: f"the word after the end (the clipboard holds "
+                                            f"{read_clipboard(desktop.env)!r})")
+                    self.assertEqual(len(keeper_pids(display)), 1)
+                    another_program_copies(desktop, "von woanders")
+                    wait_until(lambda: not keeper_pids(display), what="the keeper to end")
+                finally:
+                    self.leave_nothing_behind(desktop)
 
     def test_another_programs_copy_stands_after_a_kill(self):
         for manager_name, desktop in self.desktops.items():

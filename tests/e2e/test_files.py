@@ -1,10 +1,17 @@
-"""Saving and opening message files through the real program's dialogs."""
+"""Saving and opening message files through the real program's dialogs, and the end of the
+program while one of the file commands' boxes is open, on X11 and on sway."""
 
+import json
 import os
+import re
+import shutil
+import signal
+import subprocess
 import tempfile
 import unittest
 
-from harness import DesktopTestCase, wait_until
+from harness import (BINARY, PROGRAM, DesktopTestCase, shared_desktop, start_sway, wait_ended,
+                     wait_until)
 
 
 class Files(DesktopTestCase):
@@ -114,6 +121,212 @@ class Files(DesktopTestCase):
         wait_until(lambda: os.path.exists(target), what="the saved file")
         wait_until(lambda: len(self.read(target)) == 254, what="the whole text saved")
         self.assertEqual(self.read(target), b"Zeile\r\n" * 36 + b"Ze")
+
+
+# The signals that ask the program to end. It then ends as B&eenden does, and by the signal
+# itself: the shell reports 128 + its number, and Python's returncode is minus the number.
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+# A file that the open command opens and then fails to read: the reader's own memory, whose first
+# page is unmapped, so that the read gives EIO, an exception that the error box shows.
+FAILING_READ = "/proc/self/mem"
+
+
+def default_signals():
+    """In the started program: the ending signals at their defaults, whatever the test process
+    inherited (a signal ignored at the start stays ignored)."""
+    for number in ENDING_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
+
+
+class SignalOverABoxOnX11(unittest.TestCase):
+    """Each ending signal ends the program at once, by that signal, while a box is open: the
+    box "Fehler" of a save over a read-only file, and the error box of an exception (a read
+    that fails). So does one signal over each other modal window: the question before a file
+    is replaced, the open dialog, the About window. No window of the program is left."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = shared_desktop()
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+
+    def start(self):
+        process = self.desktop.spawn([BINARY], cwd=self.desktop.home, preexec_fn=default_signals)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        window = wait_until(lambda: self.desktop.windows("Kesta-SMS", pid=process.pid),
+                            what="the main window")[0]
+        self.desktop.wait_active(window, "the main window")
+        return process
+
+    def wait_window(self, process, title, besides=()):
+        """The program's window with this title that is none of `besides`, once it is active."""
+        window = wait_until(lambda: [window for window in
+                                     self.desktop.windows(title, pid=process.pid)
+                                     if window not in besides],
+                            what=f"the window {title!r}")[0]
+        self.desktop.wait_active(window, f"the window {title!r}")
+        return window
+
+    def choose_file(self, process, title, path):
+        dialog = self.wait_window(process, title)
+        self.desktop.type(path)
+        self.desktop.key("Return")
+        return dialog
+
+    def question(self, process):
+        target = os.path.join(self.folder, "fest.txt")
+        with open(target, "wb") as file:
+            file.write(b"fest")
+        os.chmod(target, 0o444)
+        self.desktop.type("neu")
+        self.desktop.key("alt+d", "s")
+        dialog = self.choose_file(process, "Speichern unter", target)
+        self.wait_window(process, "Speichern unter", besides=[dialog])
+
+    def refused_save(self, process):
+        self.question(process)
+        self.desktop.key("alt+j")
+        self.wait_window(process, "Fehler")
+
+    def failed_read(self, process):
+        # Through a link: the dialog's completion of a path typed into /proc takes its time.
+        link = os.path.join(self.folder, "kaputt.txt")
+        if not os.path.islink(link):
+            os.symlink(FAILING_READ, link)
+        self.desktop.key("alt+d", "f")
+        self.choose_file(process, "Öffnen", link)
+        self.wait_window(process, "vivuradu")
+
+    def open_dialog(self, process):
+        self.desktop.key("alt+d", "f")
+        self.wait_window(process, "Öffnen")
+
+    def about_window(self, process):
+        self.desktop.key("alt+h", "b")
+        self.wait_window(process, "Über...")
+
+    def test_each_signal_ends_the_program_over_each_box(self):
+        rows = [(box, end) for box in (self.refused_save, self.failed_read)
+                for end in ENDING_SIGNALS]
+        rows += [(self.question, signal.SIGTERM), (self.open_dialog, signal.SIGINT),
+                 (self.about_window, signal.SIGHUP)]
+        for show, end in rows:
+            with self.subTest(window=show.__name__, end=end.name):
+                process = self.start()
+                show(process)
+                process.send_signal(end)
+                self.assertEqual(wait_ended(process), -end)
+                wait_until(lambda: not self.desktop.run(
+                    "xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid),
+                    check=False).stdout.split(), what="the ended program's windows to go")
+
+
+class SignalOverABoxOnSway(unittest.TestCase):
+    """As on X11, with Qt's Wayland plug-in on a headless sway: no view of the program is left
+    once it has ended."""
+
+    def setUp(self):
+        if not shutil.which("sway"):
+            raise AssertionError("sway is not installed (tools/setup.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        self.env, self.ipc = start_sway(self, self.home)
+        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
+                   what="the virtual keyboard")
+
+    def sway(self, request):
+        answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request],
+                                env=self.env, capture_output=True, text=True, timeout=15)
+        return json.loads(answer.stdout) if answer.returncode == 0 else []
+
+    def views(self, process):
+        """The program's views on the compositor."""
+        def nodes(node):
+            yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from nodes(child)
+        return [node for node in nodes(self.sway("get_tree")) if node.get("pid") == process.pid]
+
+    def wait_focused(self, process, title, count=1):
+        """Waits until the program has `count` views with this title, one of them focused."""
+        def focused():
+            views = [view for view in self.views(process) if view["name"] == title]
+            return len(views) == count and any(view["focused"] for view in views)
+        wait_until(focused, what=lambda: f"the window {title!r} with the focus (views: "
+                                         f"{[view['name'] for view in self.views(process)]})")
+
+    def keys(self, *arguments):
+        subprocess.run(["wtype", *arguments], env=self.env, timeout=15, check=True)
+
+    def start(self):
+        log = tempfile.NamedTemporaryFile("w+", dir=self.home, suffix=".log")
+        self.addCleanup(log.close)
+        process = subprocess.Popen([PROGRAM], env=dict(self.env, QT_QPA_PLATFORM="wayland",
+                                                       WAYLAND_DEBUG="client"),
+                                   cwd=self.home, stdout=subprocess.DEVNULL, stderr=log,
+                                   preexec_fn=default_signals)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        self.wait_focused(process, "Kesta-SMS")
+
+        def has_keyboard():
+            with open(log.name, encoding="utf-8", errors="replace") as text:
+                return re.search(r"wl_keyboard@\d+\.enter\(", text.read())
+        # Keys count once the program has taken in the keyboard's arrival.
+        wait_until(has_keyboard, what="the program to have the keyboard")
+        return process
+
+    def choose_file(self, process, title, path):
+        self.wait_focused(process, title)
+        self.keys(path)
+        self.keys("-k", "Return")
+
+    def question(self, process):
+        target = os.path.join(self.home, "fest.txt")
+        with open(target, "wb") as file:
+            file.write(b"fest")
+        os.chmod(target, 0o444)
+        self.keys("neu")
+        self.keys("-M", "alt", "d", "-m", "alt", "s")
+        self.choose_file(process, "Speichern unter", target)
+        self.wait_focused(process, "Speichern unter", count=2)
+
+    def refused_save(self, process):
+        self.question(process)
+        self.keys("-M", "alt", "j", "-m", "alt")
+        self.wait_focused(process, "Fehler")
+
+    def failed_read(self, process):
+        link = os.path.join(self.home, "kaputt.txt")
+        if not os.path.islink(link):
+            os.symlink(FAILING_READ, link)
+        self.keys("-M", "alt", "d", "-m", "alt", "f")
+        self.choose_file(process, "Öffnen", link)
+        self.wait_focused(process, "vivuradu")
+
+    def open_dialog(self, process):
+        self.keys("-M", "alt", "d", "-m", "alt", "f")
+        self.wait_focused(process, "Öffnen")
+
+    def about_window(self, process):
+        self.keys("-M", "alt", "h", "-m", "alt", "b")
+        self.wait_focused(process, "Über...")
+
+    def test_each_signal_ends_the_program_over_each_box(self):
+        rows = [(box, end) for box in (self.refused_save, self.failed_read)
+                for end in ENDING_SIGNALS]
+        rows += [(self.question, signal.SIGTERM), (self.open_dialog, signal.SIGINT),
+                 (self.about_window, signal.SIGHUP)]
+        for show, end in rows:
+            with self.subTest(window=show.__name__, end=end.name):
+                process = self.start()
+                show(process)
+                process.send_signal(end)
+                self.assertEqual(wait_ended(process), -end)
+                wait_until(lambda: not self.views(process), what="the ended program's views to go")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,12 +2,13 @@
 
 Each compositor runs headless as an unprivileged user, with a runtime folder and a D-Bus session
 of its own; the program and the test's tools connect to its socket. The program copies with
-Kopieren from the keyboard menu (Alt+B, K) and ends with B&eenden (Alt+D, E); afterwards
-another program must paste the exact text under every type that was offered while the program
-ran, no process may show the text in its command line or environment, and whatever keeps the
-text must end once another program copies. sway and KWin keep nothing by themselves: the
-program's Wayland keeper does, also for a program that runs as an X client on Xwayland. mutter
-keeps the clipboard itself and offers no data-control: the Wayland keeper must end at once there.
+Kopieren from the keyboard menu (Alt+B, K), or a selection with the editor's copy and cut keys,
+and ends with B&eenden (Alt+D, E); afterwards another program must paste the exact text under
+every type that was offered while the program ran, no process may show the text in its command
+line or environment, and whatever keeps the text must end once another program copies. sway
+and KWin keep nothing by themselves: the program's Wayland keeper does, also for a program that
+runs as an X client on Xwayland. mutter keeps the clipboard itself and offers no data-control:
+the Wayland keeper must end at once there.
 On sway and KWin the program also pastes another program's copy natively, whose source the test
 scripts (wayland_source.py), without waiting for it and reading only what fits.
 """
@@ -27,7 +28,7 @@ import tempfile
 import threading
 import unittest
 
-from harness import (DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes,
+from harness import (COPY_KEYS, DESKTOP_MARK, KEEPERS, PROGRAM, end_marked_processes,
                      files_holding, of_another_run, plant_program_folder, processes_of,
                      wait_ended, wait_until, without_proc)
 from wayland_paster import StalledPaster, VirtualPointer
@@ -1032,6 +1033,39 @@ class OnSway(NativePasteChecks, WaylandClipboardTestCase):
     def test_native_text_survives_every_kill(self):
         self.compositor.start_keyboard()
         self.check_survives_every_kill()
+
+    def test_native_word_copied_with_a_key_survives_the_end(self):
+        """Each of the editor's copy and cut keys copies the selected word alone as the program's
+        own offer, through the keeper, as Kopieren copies the whole text: it is pasted after
+        B&eenden and after SIGKILL; a key's copy after Kopieren's replaces it in the keeper."""
+        self.compositor.start_keyboard()
+        env = dict(self.compositor.env, QT_QPA_PLATFORM="wayland")
+        rows = [(key, end, False) for key in COPY_KEYS for end in ("B&eenden", "SIGKILL")]
+        rows.append(("Ctrl+C", "B&eenden", True))
+        for key, end, after_kopieren in rows:
+            with self.subTest(key=key, end=end, after_kopieren=after_kopieren):
+                program = self.start_program(env)
+                try:
+                    if after_kopieren:
+                        self.copy_with_the_menu("Anfang Ende")
+                    else:
+                        self.type("Anfang Ende")
+                    self.keys("ctrl+shift+Left", COPY_KEYS[key])
+                    wait_until(lambda: self.compositor.paste() == b"Ende",
+                               what=lambda: f"the word copied with the key (the clipboard "
+                                            f"holds {self.compositor.paste()!r})")
+                    offered = self.compositor.types()
+                    self.assertIn(OWN_TYPE, offered, "the program's own offer")
+                    if end == "SIGKILL":
+                        self.kill(program)
+                    else:
+                        self.menu_command("alt+d", "e", back=False)
+                        self.assertEqual(wait_ended(program), 0)
+                    self.check_kept_until_another_program_copies("Ende", offered)
+                finally:
+                    if program.poll() is None:
+                        program.kill()
+                        program.wait()
 
     def test_xwayland_text_survives_a_kill(self):
         self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)

@@ -3,7 +3,7 @@
 // that the keeper sleeps in `poll` until one comes, reading the editor's texts meanwhile.
 #pragma once
 
-#include "editorinput.h"
+#include "clipboard/keeperlink/editorinput.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // Starting a clipboard keeper detached from its starter.
-#include "detached.h"
+#include "clipboard/keeperlink/detached.h"
 
 #include <algorithm>
 #include <csignal>

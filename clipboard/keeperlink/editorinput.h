@@ -10,7 +10,7 @@
 
 class EditorInput {
 public:
-    enum class Said { Text, Ask };
+    enum class Message { Text, Ask };
 
     // Reads what the input holds now, waiting for nothing; false where a text was longer than
     // MaxTextBytes.
@@ -26,7 +26,7 @@ public:
     const std::optional<std::string> &text() const { return latest; }
 
     // What came since the last call, in order; texts in a row are one, as only the last counts.
-    std::vector<Said> takeSaid();
+    std::vector<Message> takeMessages();
 
     // Stops reading: what came so far stands.
     void end();
@@ -35,5 +35,5 @@ private:
     bool open = true;
     std::string pending;
     std::optional<std::string> latest;
-    std::vector<Said> said;
+    std::vector<Message> messages;
 };

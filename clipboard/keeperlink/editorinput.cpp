@@ -1,7 +1,7 @@
 // Reading the editor's texts and asks from a keeper's standard input.
-#include "editorinput.h"
+#include "clipboard/keeperlink/editorinput.h"
 
-#include "protocol.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,11 +27,11 @@ bool EditorInput::read()
                 pending.push_back(byte);
             } else if (pending == KeeperProtocol::AskOthers) {
                 pending.clear();
-                said.push_back(Said::Ask);
+                messages.push_back(Message::Ask);
             } else {
                 latest = std::exchange(pending, {});
-                if (said.empty() || said.back() != Said::Text)
-                    said.push_back(Said::Text);
+                if (messages.empty() || messages.back() != Message::Text)
+                    messages.push_back(Message::Text);
             }
         }
         if (pending.size() > KeeperProtocol::MaxTextBytes)
@@ -55,9 +55,9 @@ int EditorInput::descriptor() const
     return open ? STDIN_FILENO : -1;
 }
 
-std::vector<EditorInput::Said> EditorInput::takeSaid()
+std::vector<EditorInput::Message> EditorInput::takeMessages()
 {
-    return std::exchange(said, {});
+    return std::exchange(messages, {});
 }
 
 void EditorInput::end()

@@ -3,7 +3,7 @@
 // toolkit does on an orderly end; a manager that does takes the clipboard over.
 #pragma once
 
-#include "x11connection.h"
+#include "connection.h"
 
 #include <xcb/xcb.h>
 

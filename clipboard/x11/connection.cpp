@@ -1,5 +1,5 @@
 // The X11 keeper's display connection: its atoms and its questions to the server.
-#include "x11connection.h"
+#include "connection.h"
 
 #include <cstdint>
 #include <string_view>

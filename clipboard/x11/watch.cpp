@@ -1,7 +1,7 @@
 // The X11 keeper's watch on the clipboard's owner through XFixes.
-#include "x11watch.h"
+#include "watch.h"
 
-#include "x11connection.h"
+#include "connection.h"
 
 #include <array>
 #include <cerrno>

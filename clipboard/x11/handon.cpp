@@ -1,8 +1,8 @@
 // The X11 keeper handing its text on to the Wayland keeper under Xwayland.
-#include "x11handon.h"
+#include "handon.h"
 
-#include "detached.h"
-#include "protocol.h"
+#include "clipboard/keeperlink/detached.h"
+#include "clipboard/keeperlink/protocol.h"
 
 #include <chrono>
 #include <fcntl.h>

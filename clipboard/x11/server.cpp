@@ -1,7 +1,7 @@
 // The X11 keeper answering the requests for the kept text.
-#include "x11server.h"
+#include "server.h"
 
-#include "latin1.h"
+#include "clipboard/keeperlink/latin1.h"
 
 #include <array>
 #include <cstdint>

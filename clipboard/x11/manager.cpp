@@ -1,5 +1,5 @@
 // The X11 keeper asking a clipboard manager to save the clipboard.
-#include "x11manager.h"
+#include "manager.h"
 
 void askManagerToSave(xcb_connection_t *connection, const Atoms &atoms, xcb_window_t window,
                       xcb_timestamp_t since)

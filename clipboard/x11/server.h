@@ -5,7 +5,7 @@
 // delays nobody.
 #pragma once
 
-#include "x11connection.h"
+#include "connection.h"
 
 #include <string>
 #include <xcb/xcb.h>
