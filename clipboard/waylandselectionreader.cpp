@@ -401,12 +401,15 @@ std::unique_ptr<WaylandSelectionReader> WaylandSelectionReader::open()
 WaylandSelectionReader::WaylandSelectionReader(std::unique_ptr<Connection> opened)
     : connection(std::move(opened))
 {
-    Connection &reader = *connection;
-    reader.reader = this;
-    connect(&reader.readable, &QSocketNotifier::activated, this, [&reader] { reader.process(); });
-    connect(&reader.writable, &QSocketNotifier::activated, this, [&reader] { reader.flush(); });
-    connect(&reader.giveUp, &QTimer::timeout, this, [&reader] { reader.roundTripLate(); });
-    reader.flush();
+    Connection &compositor = *connection;
+    compositor.reader = this;
+    connect(&compositor.readable, &QSocketNotifier::activated, this,
+            [&compositor] { compositor.process(); });
+    connect(&compositor.writable, &QSocketNotifier::activated, this,
+            [&compositor] { compositor.flush(); });
+    connect(&compositor.giveUp, &QTimer::timeout, this,
+            [&compositor] { compositor.roundTripLate(); });
+    compositor.flush();
 }
 
 WaylandSelectionReader::~WaylandSelectionReader() = default;
