@@ -13,7 +13,8 @@
 // - the keeper programs, without Qt: `clipboard-keeper-wayland` in wayland/ (data-control) and
 //   `clipboard-keeper` in x11/.
 // Paste is the Paste's (paste.h), owned beside the Clipboard: it reads another program's
-// selection with the platform's SelectionReader (selectionreader.h), never through Qt.
+// selection with the platform's SelectionReader (selectionreader.h), not through Qt's clipboard,
+// which waits for the owner on the GUI thread.
 #pragma once
 
 #include <QObject>

@@ -51,13 +51,15 @@ private:
     std::function<void()> then;
 };
 
-// Places one window when it is first shown, by the frame known then, and again when the window
-// manager first tells a frame where it had told none, and each time it tells another while the
-// window still stands where it was put: a window manager may frame a window only after it has
-// appeared, or settle its frame a moment later (openbox drops the resize handle of a fixed-size
-// window), however late that comes. Once the window has been moved, by the user or by the
-// window manager, a later frame leaves it where it is. Only events drive it: the window's show
-// event and the window manager's own frame change event.
+// Places one window when it is first shown, by the frame known then, again each time the window
+// manager tells another frame before the window is first on the screen, and after that each time it
+// tells another while the window still stands where it was put: a window manager may frame a window
+// only after it has appeared, or settle its frame a moment later (openbox drops the resize handle
+// of a fixed-size window), however late that comes. Once the window is on the screen and has been
+// moved, by the user or by the window manager, a later frame leaves it where it is; only a window
+// manager that framed it where its client area was to go (i3) has it placed once more. Only events
+// drive it: the window's show, expose and move events and the window manager's own frame change
+// event.
 class FirstShowPlacement : public QObject {
 public:
     FirstShowPlacement(QWidget *window, std::optional<QSize> outerSize, FrameRequest request)
@@ -74,10 +76,17 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == window && event->type() == QEvent::Show) {
+        if (watched == window->windowHandle() && event->type() == QEvent::Expose &&
+            window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            onScreen = true;
+        }
+        if (watched != window)
+            return false;
+        if (event->type() == QEvent::Show && !shown) {
             // Mapping follows; the window manager's answer to the request is there by now
             // unless it does not answer such requests.
-            window->removeEventFilter(this);
+            shown = true;
             // Shown before the request: showing makes the native window, and the frame arrives
             // as the window manager sets it.
             delete waiting;
@@ -88,11 +97,16 @@ public:
             frame = known.value_or(QMargins());
             shownSize = window->size();
             place();
-            if (FrameExtents::fromX11WindowManager())
+            if (FrameExtents::fromX11WindowManager()) {
+                native->installEventFilter(this);
                 watch = std::make_unique<FrameWatch>(
                     native, [this](const QMargins &told) { frameTold(told); });
-            else
+            } else {
+                window->removeEventFilter(this);
                 deleteLater();
+            }
+        } else if (event->type() == QEvent::Move && shown) {
+            moved();
         }
         return false;
     }
@@ -106,18 +120,34 @@ private:
         FrameExtents::request(window->windowHandle());
     }
 
-    // The first frame told is always the window manager's own (kwin moves the window as it
-    // frames it); a later one only while the window stands where it was put.
+    // A frame told before the window is first on the screen is always the window manager's own:
+    // nobody else can have moved a window not yet seen, and the window manager moves it as it
+    // frames it (kwin), or through places in passing (i3). A later one only while the window
+    // stands where it was put.
     void frameTold(const QMargins &told)
     {
         if (frameKnown && told == frame)
             return;
-        if (frameKnown && window->geometry().topLeft() != placedAt) {
+        if (frameKnown && onScreen && window->geometry().topLeft() != placedAt) {
             deleteLater();
             return;
         }
         frameKnown = true;
         frame = told;
+        place();
+    }
+
+    // A window manager that frames a window where the window asked its client area to be
+    // (i3, which takes the place asked for at mapping as the frame's, and a move asked for
+    // afterwards as the client area's) leaves it off by the frame's left and top edges: asked
+    // again once it stands there, it goes where it was put. Asked once, so that a move by the
+    // user that happens to match stays.
+    void moved()
+    {
+        if (framedAtClientPlace || frame.isNull() ||
+            window->geometry().topLeft() != placedAt + QPoint(frame.left(), frame.top()))
+            return;
+        framedAtClientPlace = true;
         place();
     }
 
@@ -136,6 +166,9 @@ private:
     std::optional<QSize> outerSize;
     QMargins frame;
     bool frameKnown = false;
+    bool shown = false;
+    bool onScreen = false;
+    bool framedAtClientPlace = false;
     QSize shownSize;
     QPoint placedAt;
     std::unique_ptr<FrameWatch> watch;

@@ -12,7 +12,7 @@ TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth openbox xdotool xclip x11-uti
     python3-xlib util-linux libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev file
     acl strace sway wtype xfwm4 metacity mutter kwin-x11 kwin-style-breeze qt6-gtk-platformtheme
     gnome-themes-extra kwin-wayland xwayland wl-clipboard xfce4-settings stress-ng gdb
-    fonts-dejavu-core)
+    fonts-dejavu-core i3-wm)
 
 # Installs whichever of the named Debian packages are not installed yet.
 install_missing() {

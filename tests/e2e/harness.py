@@ -54,6 +54,10 @@ WINDOW_MANAGERS = {
     "metacity": ["metacity", "--sm-disable", "--no-composite"],
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
     "kwin": ["kwin_x11", "--replace"],
+    # A tiling window manager; the program's windows of fixed size float.
+    "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3-config")],
+    "i3-pixel-border": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                 "i3-pixel-border-config")],
 }
 
 
@@ -157,7 +161,7 @@ class Desktop:
         """True once a window manager has announced itself and takes part in EWMH."""
         check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
                          check=False).stdout
-        return "window id" in check and "_NET_FRAME_EXTENTS" in check
+        return "window id" in check and "_NET_ACTIVE_WINDOW" in check
 
     def _wait_window_manager_settled(self):
         """Waits until the window manager has finished starting. It announces itself before, and
@@ -270,7 +274,16 @@ class Desktop:
                                               "Width", "Height"))
 
     def frame_extents(self, window):
-        """(left, right, top, bottom) widths of the frame the window manager adds."""
+        """(left, right, top, bottom) widths of the frame the window manager adds. i3 sets
+        _NET_FRAME_EXTENTS only when asked, and then its guess: its frame is the window it put
+        the window into."""
+        if self.window_manager.startswith("i3"):
+            parent = self.run("xwininfo", "-children", "-id", window).stdout
+            frame = parent.split("Parent window id:")[1].split()[0]
+            left, top, width, height = self.client_geometry(window)
+            frame_left, frame_top, frame_width, frame_height = self.client_geometry(frame)
+            return (left - frame_left, frame_left + frame_width - left - width,
+                    top - frame_top, frame_top + frame_height - top - height)
         out = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout
         return tuple(int(v) for v in out.split("=")[1].split(","))
 

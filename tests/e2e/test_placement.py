@@ -3,7 +3,9 @@
 In every fresh start each window opens at its size and centred on the screen by its frame: the
 main window with its client area, the help window with its outer size of 480 x 296, the About
 window with its client area of 348 x 237. The help window opens again where the user left it, and
-the main and About windows cannot be resized by dragging their borders.
+the main and About windows cannot be resized by dragging their borders. A tiling window manager
+(i3) floats the main and About windows, which the user cannot resize, and tiles the help window,
+as it tiles every window the user may resize: there the help window fills the screen.
 
 The window managers tried are those named, blank-separated, in VIVURADU_E2E_WINDOW_MANAGERS
 (names from harness.WINDOW_MANAGERS), all of them unless it is set. Each gets one fresh start:
@@ -21,6 +23,7 @@ ABOUT_CLIENT_SIZE = (348, 237)
 MAIN_CLIENT_WIDTH = 474
 # The main window's client area is its designed 433 pixels plus the menu bar.
 MAIN_CLIENT_HEIGHTS = range(433 + 10, 433 + 40)
+TILING_WINDOW_MANAGERS = {"i3", "i3-pixel-border"}
 
 
 def selected_window_managers():
@@ -47,10 +50,23 @@ class Placement(unittest.TestCase):
 
     def check_help_window(self, main_window):
         window = self.desktop.open_from_help_menu("i", "Hilfe")
-        self.desktop.wait_outer_size(window, HELP_OUTER_SIZE, "the help window")
-        self.assert_centred(window, "the help window")
-        window = self.check_help_reopens_where_left(main_window, window)
+        if self.desktop.window_manager in TILING_WINDOW_MANAGERS:
+            self.assert_tiled_alone(window)
+            self.close_window(window, "Hilfe", main_window)
+            window = self.desktop.open_from_help_menu("i", "Hilfe")
+            self.assert_tiled_alone(window)
+        else:
+            self.desktop.wait_outer_size(window, HELP_OUTER_SIZE, "the help window")
+            self.assert_centred(window, "the help window")
+            window = self.check_help_reopens_where_left(main_window, window)
         self.close_window(window, "Hilfe", main_window)
+
+    def assert_tiled_alone(self, window):
+        """The one tiled window, with its frame, fills the screen."""
+        wait_until(lambda: self.desktop.outer_geometry(window) == (0, 0, *SCREEN),
+                   what=lambda: f"the help window tiled over the screen under "
+                                f"{self.desktop.window_manager} (it lies at "
+                                f"{self.desktop.outer_geometry(window)})")
 
     def check_help_reopens_where_left(self, main_window, window):
         centred = self.desktop.outer_geometry(window)
