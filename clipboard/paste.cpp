@@ -2,6 +2,8 @@
 // platform's reader, one at a time in the order asked.
 #include "clipboard/paste.h"
 
+#include "clipboard/platformname.h"
+#include "clipboard/waylandselectionreader.h"
 #include "clipboard/xselectionreader.h"
 #include "message/offeredtext.h"
 
@@ -45,6 +47,8 @@ std::unique_ptr<SelectionReader> Paste::openPlatformReader()
 {
     if (QGuiApplication::platformName() == u"xcb")
         return XSelectionReader::open();
+    if (isWaylandPlatform(QGuiApplication::platformName()))
+        return WaylandSelectionReader::open();
     return nullptr;
 }
 

@@ -44,8 +44,8 @@ public:
     Paste &operator=(const Paste &) = delete;
     ~Paste();
 
-    // The reader of the platform Qt runs on: the X11 reader on the display Qt uses; none
-    // elsewhere.
+    // The reader of the platform Qt runs on: the X11 reader on the display Qt uses, the Wayland
+    // reader on a compositor whose data-control tells the selections; none elsewhere.
     static std::unique_ptr<SelectionReader> openPlatformReader();
 
     // Pastes the text of `selection` at `place`: at once where it is read from Qt, and else once

@@ -9,6 +9,8 @@ line or environment, and whatever keeps the text must end once another program c
 and KWin keep nothing by themselves: the program's Wayland keeper does, also for a program that
 runs as an X client on Xwayland. mutter keeps the clipboard itself and offers no data-control:
 the Wayland keeper must end at once there.
+On sway and KWin the program also pastes another program's copy natively, whose source the test
+scripts (wayland_source.py), without waiting for it and reading only what fits.
 """
 
 import glob
@@ -23,13 +25,14 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from harness import (COPY_KEYS, DESKTOP_MARK, KEEPERS, NOBODY, PROGRAM, compositor_prefix,
                      end_marked_processes, files_holding, of_another_run, plant_program_folder,
                      processes_of, wait_ended, wait_until, without_proc)
 import gtk_paster
-from wayland_paster import StalledPaster
+from wayland_paster import StalledPaster, VirtualPointer
 
 WAYLAND_KEEPER = os.path.join(KEEPERS, "clipboard-keeper-wayland")
 X11_KEEPER = os.path.join(KEEPERS, "clipboard-keeper")
@@ -53,6 +56,54 @@ def processes_showing(text):
             except OSError:
                 continue
     return found
+
+
+class ScriptedSource:
+    """Another program's copy whose source serves the pastes as the test tells it
+    (wayland_source.py): its report lines are gathered as they come."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_source.py")
+
+    def __init__(self, test, env, behaviour, text, selection="clipboard", repeat=1):
+        self.process = subprocess.Popen(
+            [sys.executable, self.SCRIPT, selection, behaviour, text, str(repeat)], env=env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._gather, daemon=True)
+        self.reader.start()
+        test.addCleanup(self.stop)
+        wait_until(lambda: "ready" in self.lines or self.process.poll() is not None,
+                   what="the other program's selection")
+        if "no primary selection" in self.lines:
+            raise unittest.SkipTest("the compositor's data-control tells no primary selection")
+        if "ready" not in self.lines:
+            raise AssertionError(f"the source did not start: {self.lines}")
+
+    def stop(self):
+        """Ends the source as its input ends."""
+        self.process.stdin.close()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.reader.join()
+        self.process.stdout.close()
+
+    def _gather(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
+
+    def asks(self):
+        return [line for line in self.lines if line.startswith("asked ")]
+
+    def ends(self):
+        """How each paste ended so far: `written N` or `closed N`."""
+        return [line for line in self.lines if line.split()[0] in ("written", "closed")]
+
+    def write(self):
+        self.process.stdin.write("write\n")
+        self.process.stdin.flush()
 
 
 class Compositor:
@@ -236,6 +287,27 @@ class Sway(Compositor):
     def type(self, text):
         self.run("wtype", text)
 
+    def start_pointer(self):
+        """A pointer for the clicks, made before the program starts so that its window has it
+        from the start: headless sway has none."""
+        self.pointer = VirtualPointer(self.env["WAYLAND_DISPLAY"])
+        self.test.addCleanup(self.pointer.close)
+
+    def middle_click_editor(self):
+        """Clicks the message editor's lower right corner with the middle button, below its
+        text."""
+        def nodes(node):
+            yield node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from nodes(child)
+        tree = self.message("get_tree")
+        window = next(node for node in nodes(tree) if node.get("name") == "Kesta-SMS")
+        content = window["window_rect"]
+        # The editor lies 16 pixels from the left, 441 wide, and ends 56 above the window's end.
+        x = window["rect"]["x"] + content["x"] + 16 + 400
+        y = window["rect"]["y"] + content["y"] + content["height"] - 80
+        self.pointer.click(x, y, (tree["rect"]["width"], tree["rect"]["height"]))
+
 
 class KWin(Compositor):
     """kwin_wayland in a window of an Xvfb of its own, which gives it a keyboard that xdotool
@@ -358,6 +430,21 @@ class KWin(Compositor):
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.outer, timeout=30)
+
+    def start_pointer(self):
+        """The nested compositor's pointer is the Xvfb's, which xdotool moves."""
+
+    def middle_click_editor(self):
+        """Clicks the message editor's lower right corner with the middle button, below its
+        text."""
+        found = wait_until(lambda: re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", self.script(
+            'workspace.clientList().forEach(function (c) { if (c.caption == "Kesta-SMS") '
+            'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
+            'c.frameGeometry.width + " " + c.frameGeometry.height); });')),
+            what="the main window's frame, as KWin tells it")
+        left, top, width, height = map(int, found.groups())
+        subprocess.run(["xdotool", "mousemove", str(left + 16 + 400), str(top + height - 80),
+                        "click", "2"], env=self.outer, check=True)
 
 
 class Mutter(Compositor):
@@ -796,7 +883,147 @@ class WaylandClipboardTestCase(unittest.TestCase):
             self.assertEqual(self.wayland_keepers(), [])
 
 
-class OnSway(WaylandClipboardTestCase):
+class NativePasteChecks:
+    """Pastes of another program's copy into the program on Qt's Wayland plug-in: the program
+    reads the text itself, over data-control, without waiting for the source. Each check starts
+    the other program's source first, so that the compositor tells the program its selection as
+    the program's window gets the keys."""
+
+    def start_native(self):
+        program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
+        self.addCleanup(lambda: program.kill() or program.wait())
+        return program
+
+    def source(self, behaviour, text, **options):
+        return ScriptedSource(self, self.compositor.env, behaviour, text, **options)
+
+    def copy_now(self, text, replacing=None):
+        """Kopieren from the keyboard menu, and the message's text on the clipboard. Where the
+        other program's source `replacing` holds the clipboard, the clipboard is read only once
+        the copy has replaced it, so that the source is asked by the program alone."""
+        self.menu_command("alt+b", "k")
+        if replacing:
+            wait_until(lambda: "cancelled" in replacing.lines,
+                       what="the copy to replace the other program's")
+        wait_until(lambda: self.compositor.paste() == text.encode(),
+                   what=lambda: f"the copied text {text!r} (the clipboard holds "
+                                f"{self.compositor.paste()!r})")
+
+    def check_a_source_that_never_writes(self):
+        """Ctrl+V, then at once Kopieren: the copy is made while the paste still waits for the
+        source, which was asked once; five seconds after the ask the paste is given up, its pipe
+        closed, and the text is as typed."""
+        source = self.source("never", "nie geschrieben")
+        self.start_native()
+        self.type("vorne")
+        self.keys("ctrl+v")
+        self.copy_now("vorne", replacing=source)
+        self.assertEqual(source.ends(), [], "the paste given up before the Kopieren")
+        wait_until(source.ends, what="the paste given up")
+        self.assertEqual(source.ends(), ["closed 0"])
+        self.type("x")
+        self.copy_now("vornex")
+        self.assertEqual(len(source.asks()), 1, source.asks())
+
+    def check_end_with_a_paste_pending(self):
+        """B&eenden while a paste waits for a source that never writes ends the program, which
+        asked the source once."""
+        source = self.source("never", "nie geschrieben")
+        program = self.start_native()
+        self.keys("ctrl+v")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(program), 0)
+        wait_until(source.ends, what="the pipe closed with the program")
+        self.assertEqual(source.ends(), ["closed 0"])
+        self.assertEqual(len(source.asks()), 1, source.asks())
+
+    def check_a_source_that_writes_late(self):
+        """Ctrl+V, a key and Kopieren while the source holds the text back: the key goes in and
+        the copy is made at once; the text, written then, goes in where it was asked."""
+        source = self.source("told", "spaet")
+        self.start_native()
+        self.type("a")
+        self.keys("ctrl+v")
+        self.type("b")
+        self.copy_now("ab", replacing=source)
+        self.assertEqual(source.ends(), [], "the paste given up before the source wrote")
+        source.write()
+        wait_until(source.ends, what="the source's text written")
+        self.assertEqual(source.ends(), ["written 5"])
+        self.copy_now("aspaetb")
+        self.assertEqual(len(source.asks()), 1, source.asks())
+
+    def check_a_large_offer(self):
+        """A paste of 40 MB takes what fits: the source is stopped after a piece of it, and the
+        program's peak memory grows by less than a fifth of the offer."""
+        source = self.source("at-once", "0123456789", repeat=4_000_000)
+        program = self.start_native()
+        peak = self.peak_memory(program.pid)
+        self.keys("ctrl+v")
+        # Once the source has ended the paste, the program has what it pasted before Kopieren.
+        wait_until(source.ends, what="the source's end of the paste")
+        end, written = source.ends()[0].split()
+        self.assertEqual(end, "closed", "the paste read the whole offer")
+        self.assertLess(int(written), 1 << 20, "bytes the source wrote")
+        self.copy_now(("0123456789" * 26)[:255], replacing=source)
+        # Under 1 MiB in a plain build, a few MiB more under AddressSanitizer, which keeps what
+        # is freed a while; the whole offer read would be 40 MB and more.
+        self.assertLess(self.peak_memory(program.pid) - peak, 8 << 20, "peak memory grown")
+        self.assertEqual(len(source.asks()), 1, source.asks())
+
+    @staticmethod
+    def peak_memory(pid):
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        raise AssertionError("no VmHWM in the program's status")
+
+    def check_plain_pastes(self):
+        """Ctrl+V and Einfügen each paste the other program's text, asking its source once; after
+        Kopieren, Ctrl+V pastes the program's own copy (or the keeper's, which took it over where
+        the compositor refused the program's)."""
+        source = self.source("at-once", "Hallo")
+        self.start_native()
+        self.keys("ctrl+v")
+        self.menu_command("alt+b", "e")
+        wait_until(lambda: len(source.ends()) == 2, what=lambda: f"both pastes written "
+                                                              f"({source.lines})")
+        self.assertEqual(source.ends(), ["written 5"] * 2)
+        self.copy_now("HalloHallo", replacing=source)
+        self.assertEqual(len(source.asks()), 2, source.asks())
+        self.keys("ctrl+v")
+        self.copy_now("HalloHallo" * 2)
+
+    def check_paste_from_the_keeper(self):
+        """Another run of the program copied and ended: its keeper holds the text, and a paste
+        reads it from the keeper as from any other program. The keeper answers at once, and the
+        keys after the paste come from processes of their own, later."""
+        first = self.start_native()
+        self.type("behalten")
+        self.copy_now("behalten")
+        self.menu_command("alt+d", "e", back=False)
+        self.assertEqual(wait_ended(first), 0)
+        wait_until(lambda: self.compositor.paste() == b"behalten", what="the keeper's text")
+        self.start_native()
+        self.keys("ctrl+v")
+        self.type(" und")
+        self.copy_now("behalten und")
+
+    def check_middle_button(self):
+        """A middle click pastes the other program's primary selection, where the compositor's
+        data-control tells it."""
+        source = self.source("at-once", "Mitte", selection="primary")
+        self.compositor.start_pointer()
+        self.start_native()
+        self.type("Maus ")
+        self.compositor.middle_click_editor()
+        wait_until(source.ends, what="the primary selection's text written")
+        self.assertEqual(source.ends(), ["written 5"])
+        self.copy_now("Maus Mitte")
+
+
+class OnSway(NativePasteChecks, WaylandClipboardTestCase):
     compositor_class = Sway
 
     def test_native_text_outlives_the_program_until_another_program_copies(self):
@@ -898,6 +1125,34 @@ class OnSway(WaylandClipboardTestCase):
             X11_KEEPER, f"DISPLAY={x_display}"), what="the keepers to end")
 
 
+    def test_native_paste_of_a_source_that_never_writes(self):
+        self.compositor.start_keyboard()
+        self.check_a_source_that_never_writes()
+
+    def test_native_paste_of_a_source_that_writes_late(self):
+        self.compositor.start_keyboard()
+        self.check_a_source_that_writes_late()
+
+    def test_native_end_with_a_paste_pending(self):
+        self.compositor.start_keyboard()
+        self.check_end_with_a_paste_pending()
+
+    def test_native_paste_of_a_large_offer(self):
+        self.compositor.start_keyboard()
+        self.check_a_large_offer()
+
+    def test_native_plain_pastes(self):
+        self.compositor.start_keyboard()
+        self.check_plain_pastes()
+
+    def test_native_middle_button_pastes_the_primary_selection(self):
+        self.compositor.start_keyboard()
+        self.check_middle_button()
+
+    def test_native_paste_from_the_keeper(self):
+        self.compositor.start_keyboard()
+        self.check_paste_from_the_keeper()
+
     def test_without_proc_no_keeper_starts_from_the_folder_on_the_path(self):
         """/proc hidden, argv[0] a bare name that the PATH finds in a planted folder: no keeper
         starts, and the copied text goes with the program, on no file or command line."""
@@ -922,7 +1177,7 @@ class OnSway(WaylandClipboardTestCase):
                          "files that hold the text")
 
 
-class OnKWin(WaylandClipboardTestCase):
+class OnKWin(NativePasteChecks, WaylandClipboardTestCase):
     compositor_class = KWin
 
     def setUp(self):
@@ -951,6 +1206,27 @@ class OnKWin(WaylandClipboardTestCase):
 
     def test_xwayland_text_survives_a_kill(self):
         self.check_xwayland("Grüße über X, getötet", end=signal.SIGKILL)
+
+    def test_native_paste_of_a_source_that_never_writes(self):
+        self.check_a_source_that_never_writes()
+
+    def test_native_paste_of_a_source_that_writes_late(self):
+        self.check_a_source_that_writes_late()
+
+    def test_native_end_with_a_paste_pending(self):
+        self.check_end_with_a_paste_pending()
+
+    def test_native_paste_of_a_large_offer(self):
+        self.check_a_large_offer()
+
+    def test_native_plain_pastes(self):
+        self.check_plain_pastes()
+
+    def test_native_middle_button_pastes_the_primary_selection(self):
+        self.check_middle_button()
+
+    def test_native_paste_from_the_keeper(self):
+        self.check_paste_from_the_keeper()
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
