@@ -3,7 +3,7 @@
 // to the keepers: protocol.h). How the classes fit together:
 // - Clipboard, one for the program, owned by the composition and handed to the main window,
 //   takes each copy: on X11 straight to the Handover, on Wayland through a WaylandOffer, which
-//   waits until the window has the keys and, after KWin's refusal, offers again as
+//   waits until the window has the keyboard focus and, after KWin's refusal, offers again as
 //   ClipboardOffer decides;
 // - Handover starts the keeper beside the program on the first copy, and again after another
 //   program's copy ended it, from the folder that keeperprogram.h finds and detached from the
@@ -38,7 +38,7 @@ public:
 
     // Puts `data`, which it takes, on the clipboard on behalf of the window of `widget`, and
     // hands its text to the keeper; a later copy for the same window replaces data that still
-    // waits for the window to have the keys.
+    // waits for the window to have the keyboard focus.
     void copy(QWidget &widget, QMimeData *data);
 
 private:

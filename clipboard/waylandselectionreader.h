@@ -4,7 +4,7 @@
 //
 // The reader speaks to the compositor that Qt shows the windows on (WAYLAND_DISPLAY, as Qt
 // resolves it) over a connection of its own, through the data-control protocol, which tells it
-// every selection as it stands and lets it ask for one without a surface that has the keys (the
+// every selection as it stands and lets it ask for one without a surface that has the focus (the
 // clipboard keeper, wayland/, speaks it too). It takes each step as the compositor's answer
 // arrives (a QSocketNotifier on the connection): before each read it asks the compositor for a
 // round trip, so that the selection it reads is the one Qt saw, then asks the selection's source

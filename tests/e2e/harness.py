@@ -327,7 +327,7 @@ class Desktop:
         return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
 
     def focused_window(self):
-        """The window that the X server sends the keys to."""
+        """The window that has the X keyboard focus."""
         return self.run("xdotool", "getwindowfocus", check=False).stdout.strip()
 
     def focus_report(self, window):
@@ -341,13 +341,13 @@ class Desktop:
 
     def wait_active(self, window, what, timeout=TIMEOUT):
         """Waits until the window manager has made the window the active one and the X server
-        sends it the keys: only then is a key sent next sure to reach it."""
+        gives it the keyboard focus: only then is a key sent next sure to reach it."""
         wait_until(lambda: self.active_window() == window and self.focused_window() == window,
                    timeout=timeout,
                    what=lambda: f"{what} active ({self.focus_report(window)})")
 
     def open_from_help_menu(self, letter, title):
-        """Opens a window from the Hilfe menu with the keyboard and waits until it has the keys."""
+        """Opens a window from the Hilfe menu with the keyboard and waits until it has the focus."""
         self.key("alt+h")
         self.key(letter)
         window = self.wait_window(title)

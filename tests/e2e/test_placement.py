@@ -87,7 +87,7 @@ class Placement(unittest.TestCase):
         self.close_window(window, "Über...", main_window)
 
     def close_window(self, window, title, main_window):
-        # With its OK button, which has the keys: a window manager under load (xfwm4, metacity,
+        # With its OK button, which has the focus: a window manager under load (xfwm4, metacity,
         # openbox) now and then let a request to close a window that had just become active
         # pass, Alt+F4 and the close button's request alike.
         self.desktop.key("space")

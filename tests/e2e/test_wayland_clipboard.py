@@ -361,7 +361,7 @@ class KWin(Compositor):
         return wait_until(lambda: self.written("display"), what="KWin's Xwayland display")
 
     def start_keyboard(self):
-        # The nested compositor's window takes the keys while the pointer is over it.
+        # The nested compositor's window takes the keyboard focus while the pointer is over it.
         wait_until(lambda: self.written("bus"), what="KWin's session")
         subprocess.run(["xdotool", "mousemove", "512", "384"], env=self.outer, check=True)
 
@@ -407,7 +407,7 @@ class KWin(Compositor):
             'print("active: " + (activeWindow() ? activeWindow().caption : ""));')
 
     def activate(self, caption):
-        """Gives a window the keys, as Alt+Tab does, and waits until KWin tells it active."""
+        """Gives a window the focus, as Alt+Tab does, and waits until KWin tells it active."""
         self.script('windows.forEach(function (c) { if (c.caption == "'
                     + caption + '") activate(c); });')
         wait_until(lambda: self.focused(caption), what=f"the window {caption} active")
@@ -518,7 +518,7 @@ class KeyboardFocus:
     lets go. The main window's surface is the first one entered.
 
     Qt hands every key to an open menu, whichever of the program's surfaces the compositor sends
-    it to; the compositor moves the keys between surfaces in one step. A key is lost only when
+    it to; the compositor moves the focus between surfaces in one step. A key is lost only when
     it reaches the program before the menu is open, or reaches no surface at all: KWin gives the
     keys back to the main window some time after a popup that had them has gone."""
 
@@ -533,7 +533,7 @@ class KeyboardFocus:
         def __init__(self):
             self.events = []          # keyboard (enter or leave, surface id)
             self.main = None          # the main window's surface
-            self.main_entered = 0     # how often the keys have come to the main window
+            self.main_entered = 0     # how often the keyboard focus has come to the main window
             self.popups = 0           # how many popups the program has opened
             self.popup = None         # the newest popup's id while the compositor holds it
             self.popup_had_keys = False
@@ -571,7 +571,7 @@ class KeyboardFocus:
     def describe(self):
         state = self.state()
         return (f"keyboard events {state.events[-4:]}, {state.popups} popups opened, "
-                f"popup {state.popup or 'none'} held, the last one had the keys: "
+                f"popup {state.popup or 'none'} held, the last one had the keyboard focus: "
                 f"{state.popup_had_keys}")
 
     def length(self):
@@ -605,9 +605,9 @@ class KeyboardFocus:
         return self._since(mark).count(".set_selection(")
 
     def wait_on_main_window(self):
-        """Waits until the compositor has given the main window the keys."""
+        """Waits until the compositor has given the main window the keyboard focus."""
         wait_until(lambda: self.state().on_main_window,
-                   what=lambda: f"the keys on the main window ({self.describe()})")
+                   what=lambda: f"the keyboard focus on the main window ({self.describe()})")
 
     def wait_menu_open(self, before):
         """Waits until the program has opened a menu's popup after the state `before`: from
@@ -616,19 +616,19 @@ class KeyboardFocus:
                    what=lambda: f"the menu open ({self.describe()})")
 
     def wait_back_on_main_window(self, before, click_window):
-        """Waits until the keys go to the main window again after a menu opened after `before`
-        has closed: the compositor has let the popup go, and if the popup had had the keys,
-        they have come back since. Busy KWin sometimes leaves the keys with nobody instead, when
+        """Waits until the focus goes to the main window again after a menu opened after `before`
+        has closed: the compositor has let the popup go, and if the popup had had the focus,
+        it has come back since. Busy KWin sometimes leaves the focus with nobody instead, when
         the program's request to activate its window (Qt makes one as the menu closes) crosses
         the closing popup; a user then clicks the window, and again if the click went unheeded.
-        So does `click_window`, each time the keys have not come back within five seconds."""
+        So does `click_window`, each time the focus has not come back within five seconds."""
         def back():
             state = self.state()
             return (state.popups > before.popups and state.popup is None
                     and state.on_main_window
                     and (not state.popup_had_keys or state.main_entered > before.main_entered))
         clicks = 0
-        what = lambda: f"the keys back on the main window ({self.describe()}; {clicks} clicks)"
+        what = lambda: f"the focus back on the main window ({self.describe()}; {clicks} clicks)"
         while True:
             try:
                 wait_until(back, timeout=5, what=what)
@@ -648,7 +648,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
         # The keys for a program on Xwayland come through the X server (xdotool): a virtual
         # Wayland keyboard reaches X clients with a keymap of its own that Xwayland mixes up.
         self.x_env = None
-        # Where a native program has the keys (see start_program).
+        # Where a native program has the keyboard focus (see start_program).
         self.keyboard_focus = None
 
     def type(self, text):
@@ -694,7 +694,7 @@ class WaylandClipboardTestCase(unittest.TestCase):
     def menu_command(self, menu, item, back=True, busy=None):
         """Opens a menu with its key (such as "alt+b") and chooses the item with its key. On a
         compositor whose popups take the keyboard, the item's key waits until the menu is open,
-        and with `back` the command returns once the main window has the keys again. With the
+        and with `back` the command returns once the main window has the focus again. With the
         process `busy`, the menu's key reaches the program while it is stopped, as keys reach a
         busy program: pressed and released at once."""
         focus = self.keyboard_focus
@@ -887,7 +887,7 @@ class NativePasteChecks:
     """Pastes of another program's copy into the program on Qt's Wayland plug-in: the program
     reads the text itself, over data-control, without waiting for the source. Each check starts
     the other program's source first, so that the compositor tells the program its selection as
-    the program's window gets the keys."""
+    the program's window gets the keyboard focus."""
 
     def start_native(self):
         program = self.start_program(dict(self.compositor.env, QT_QPA_PLATFORM="wayland"))
@@ -1193,7 +1193,7 @@ class OnKWin(NativePasteChecks, WaylandClipboardTestCase):
         # KWin reads the keys of its window with a keymap of its own, in which xdotool's
         # stand-ins for characters beyond the keyboard's mean nothing: plain letters only.
         text = "Gruesse aus KWin"
-        # A busy program reads KWin's refusal of the copy (the keys are still on their way back
+        # A busy program reads KWin's refusal of the copy (the focus is still on its way back
         # from the closing menu) after a clipboard change that Qt reports by itself.
         offered = self.copy_with_the_menu_and_end(program, text, busy=True)
         self.check_kept_until_another_program_copies(text, offered)
@@ -1230,7 +1230,7 @@ class OnKWin(NativePasteChecks, WaylandClipboardTestCase):
 
     def test_another_programs_copy_stands(self):
         """Kopieren from the keyboard menu, then another program copies a moment later: its
-        text stays, whether the program keeps the keys meanwhile or KWin gives them to another
+        text stays, whether the program keeps the focus meanwhile or KWin gives it to another
         window and back (as Alt+Tab does), three runs each. Each run waits until the program
         has had the other program's copy announced and has handled a key typed after it."""
         x_env = dict(self.compositor.env, DISPLAY=self.compositor.x_display())
