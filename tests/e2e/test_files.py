@@ -138,11 +138,30 @@ def default_signals():
         signal.signal(number, signal.SIG_DFL)
 
 
-class SignalOverABoxOnX11(unittest.TestCase):
+class EachSignalOverEachBox:
     """Each ending signal ends the program at once, by that signal, while a box is open: the
     box "Fehler" of a save over a read-only file, and the error box of an exception (a read
     that fails). So does one signal over each other modal window: the question before a file
-    is replaced, the open dialog, the About window. No window of the program is left."""
+    is replaced, the open dialog, the About window. No window of the program is left. A desktop's
+    test starts the program, opens each window as a user does and tells the windows left."""
+
+    def test_each_signal_ends_the_program_over_each_box(self):
+        rows = [(box, end) for box in (self.refused_save, self.failed_read)
+                for end in ENDING_SIGNALS]
+        rows += [(self.question, signal.SIGTERM), (self.open_dialog, signal.SIGINT),
+                 (self.about_window, signal.SIGHUP)]
+        for show, end in rows:
+            with self.subTest(window=show.__name__, end=end.name):
+                process = self.start()
+                show(process)
+                process.send_signal(end)
+                self.assertEqual(wait_ended(process), -end)
+                wait_until(lambda: not self.windows_left(process),
+                           what="the ended program's windows to go")
+
+
+class SignalOverABoxOnX11(EachSignalOverEachBox, unittest.TestCase):
+    """On X11, under the shared desktop."""
 
     @classmethod
     def setUpClass(cls):
@@ -208,23 +227,12 @@ class SignalOverABoxOnX11(unittest.TestCase):
         self.desktop.key("alt+h", "b")
         self.wait_window(process, "Über...")
 
-    def test_each_signal_ends_the_program_over_each_box(self):
-        rows = [(box, end) for box in (self.refused_save, self.failed_read)
-                for end in ENDING_SIGNALS]
-        rows += [(self.question, signal.SIGTERM), (self.open_dialog, signal.SIGINT),
-                 (self.about_window, signal.SIGHUP)]
-        for show, end in rows:
-            with self.subTest(window=show.__name__, end=end.name):
-                process = self.start()
-                show(process)
-                process.send_signal(end)
-                self.assertEqual(wait_ended(process), -end)
-                wait_until(lambda: not self.desktop.run(
-                    "xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid),
-                    check=False).stdout.split(), what="the ended program's windows to go")
+    def windows_left(self, process):
+        return self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(process.pid), check=False).stdout.split()
 
 
-class SignalOverABoxOnSway(unittest.TestCase):
+class SignalOverABoxOnSway(EachSignalOverEachBox, unittest.TestCase):
     """As on X11, with Qt's Wayland plug-in on a headless sway: no view of the program is left
     once it has ended."""
 
@@ -314,18 +322,8 @@ class SignalOverABoxOnSway(unittest.TestCase):
         self.keys("-M", "alt", "h", "-m", "alt", "b")
         self.wait_focused(process, "Über...")
 
-    def test_each_signal_ends_the_program_over_each_box(self):
-        rows = [(box, end) for box in (self.refused_save, self.failed_read)
-                for end in ENDING_SIGNALS]
-        rows += [(self.question, signal.SIGTERM), (self.open_dialog, signal.SIGINT),
-                 (self.about_window, signal.SIGHUP)]
-        for show, end in rows:
-            with self.subTest(window=show.__name__, end=end.name):
-                process = self.start()
-                show(process)
-                process.send_signal(end)
-                self.assertEqual(wait_ended(process), -end)
-                wait_until(lambda: not self.views(process), what="the ended program's views to go")
+    def windows_left(self, process):
+        return self.views(process)
 
 
 if __name__ == "__main__":
