@@ -412,16 +412,20 @@ class KWin(Compositor):
                     + caption + '") activate(c); });')
         wait_until(lambda: self.focused(caption), what=f"the window {caption} active")
 
-    def click_main_window(self):
-        """Clicks the main window where it shows only its background, below the character
-        count, as a user clicks a window whose keys have gone astray."""
-        # Breeze draws a title bar above the window and no border below it.
+    def main_window_frame(self):
+        """The main window's frame as KWin tells it: left, top, width and height."""
         found = wait_until(lambda: re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", self.script(
             'windows.forEach(function (c) { if (c.caption == "Kesta-SMS") '
             'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
             'c.frameGeometry.width + " " + c.frameGeometry.height); });')),
             what="the main window's frame, as KWin tells it")
-        left, top, width, height = map(int, found.groups())
+        return tuple(map(int, found.groups()))
+
+    def click_main_window(self):
+        """Clicks the main window where it shows only its background, below the character
+        count, as a user clicks a window whose keys have gone astray."""
+        # Breeze draws a title bar above the window and no border below it.
+        left, top, width, height = self.main_window_frame()
         subprocess.run(["xdotool", "mousemove", str(left + width * 2 // 3),
                         str(top + height - 6), "click", "1"], env=self.outer, check=True)
 
@@ -437,12 +441,7 @@ class KWin(Compositor):
     def middle_click_editor(self):
         """Clicks the message editor's lower right corner with the middle button, below its
         text."""
-        found = wait_until(lambda: re.search(r"frame: (\d+) (\d+) (\d+) (\d+)", self.script(
-            'workspace.clientList().forEach(function (c) { if (c.caption == "Kesta-SMS") '
-            'print("frame: " + c.frameGeometry.x + " " + c.frameGeometry.y + " " + '
-            'c.frameGeometry.width + " " + c.frameGeometry.height); });')),
-            what="the main window's frame, as KWin tells it")
-        left, top, width, height = map(int, found.groups())
+        left, top, width, height = self.main_window_frame()
         subprocess.run(["xdotool", "mousemove", str(left + 16 + 400), str(top + height - 80),
                         "click", "2"], env=self.outer, check=True)
 
