@@ -16,6 +16,7 @@ half-way or a daemon that forks away leaves nothing behind, and the run's last c
 
 import atexit
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -559,6 +560,16 @@ def compositor_prefix(*folders):
             for name in [folder, *(os.path.join(folder, file) for file in files)]:
                 os.chown(name, NOBODY, NOBODY)
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
+
+
+def wait_wayland_keyboard(protocol_log):
+    """Waits until a program started with WAYLAND_DEBUG=client, its protocol written to the file
+    `protocol_log`, has taken in the keyboard's arrival: only then do keys sent to it count.
+    libwayland names an object "wl_keyboard@7" before 1.23 (Debian 12), "wl_keyboard#7" since."""
+    def entered():
+        with open(protocol_log, encoding="utf-8", errors="replace") as log:
+            return re.search(r"wl_keyboard[@#]\d+\.enter\(", log.read())
+    wait_until(entered, what="the program to have the keyboard")
 
 
 def start_sway(test, home):

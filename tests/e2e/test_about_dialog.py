@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, DesktopTestCase, start_sway, wait_until
+from harness import PROGRAM, DesktopTestCase, start_sway, wait_until, wait_wayland_keyboard
 
 
 
@@ -55,9 +55,7 @@ class AboutOnSway(unittest.TestCase):
             cwd=self.home, stdout=subprocess.DEVNULL, stderr=self.log)
         self.addCleanup(lambda: self.program.poll() is None and self.program.kill())
         wait_until(lambda: self.focused() == "Kesta-SMS", what="the main window with the focus")
-        # Keys count once the program has taken in the keyboard's arrival.
-        wait_until(lambda: re.search(r"wl_keyboard[@#]\d+\.enter\(", self.protocol_log()),
-                   what="the program to have the keyboard")
+        wait_wayland_keyboard(self.log.name)
 
     def sway(self, request, *arguments):
         answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request, *arguments],

@@ -3,7 +3,6 @@ program while one of the file commands' boxes is open, on X11 and on sway."""
 
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -11,7 +10,7 @@ import tempfile
 import unittest
 
 from harness import (BINARY, PROGRAM, DesktopTestCase, shared_desktop, start_sway, wait_ended,
-                     wait_until)
+                     wait_until, wait_wayland_keyboard)
 
 
 class Files(DesktopTestCase):
@@ -279,11 +278,7 @@ class SignalOverABoxOnSway(EachSignalOverEachBox, unittest.TestCase):
         self.addCleanup(lambda: process.poll() is None and process.kill())
         self.wait_focused(process, "Kesta-SMS")
 
-        def has_keyboard():
-            with open(log.name, encoding="utf-8", errors="replace") as text:
-                return re.search(r"wl_keyboard@\d+\.enter\(", text.read())
-        # Keys count once the program has taken in the keyboard's arrival.
-        wait_until(has_keyboard, what="the program to have the keyboard")
+        wait_wayland_keyboard(log.name)
         return process
 
     def choose_file(self, process, title, path):

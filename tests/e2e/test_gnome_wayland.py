@@ -18,7 +18,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import TIMEOUT, Desktop, Program, compositor_prefix, wait_until
+from harness import Desktop, Program, compositor_prefix, wait_until
 
 SCREEN = (1024, 768)
 DESIGNED_CLIENT_SIZE = (474, 433)
