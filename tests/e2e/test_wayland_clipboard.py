@@ -954,7 +954,7 @@ class NativePasteChecks:
 
     def check_a_large_offer(self):
         """A paste of 40 MB takes what fits: the source is stopped after a piece of it, and the
-        program's peak memory grows by less than a fifth of the offer."""
+        program's peak memory grows by less than 16 MiB, well below the offer."""
         source = self.source("at-once", "0123456789", repeat=4_000_000)
         program = self.start_native()
         peak = self.peak_memory(program.pid)
@@ -965,9 +965,9 @@ class NativePasteChecks:
         self.assertEqual(end, "closed", "the paste read the whole offer")
         self.assertLess(int(written), 1 << 20, "bytes the source wrote")
         self.copy_now(("0123456789" * 26)[:255], replacing=source)
-        # Under 1 MiB in a plain build, a few MiB more under AddressSanitizer, which keeps what
-        # is freed a while; the whole offer read would be 40 MB and more.
-        self.assertLess(self.peak_memory(program.pid) - peak, 8 << 20, "peak memory grown")
+        # Under 1 MiB in a plain build; under AddressSanitizer, which keeps what is freed a while,
+        # up to 9 MiB with Qt 6.8. The whole offer read would be 40 MB and more.
+        self.assertLess(self.peak_memory(program.pid) - peak, 16 << 20, "peak memory grown")
         self.assertEqual(len(source.asks()), 1, source.asks())
 
     @staticmethod
