@@ -562,13 +562,15 @@ def compositor_prefix(*folders):
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
 
 
-def wait_wayland_keyboard(protocol_log):
+def wait_wayland_keyboard(protocol_log, arrivals=1):
     """Waits until a program started with WAYLAND_DEBUG=client, its protocol written to the file
-    `protocol_log`, has taken in the keyboard's arrival: only then do keys sent to it count.
-    libwayland names an object "wl_keyboard@7" before 1.23 (Debian 12), "wl_keyboard#7" since."""
+    `protocol_log`, has taken in the keyboard's arrival on its surfaces `arrivals` times in all
+    (once more for each window that has got the focus since): only then do keys sent to the
+    window that has it count. libwayland names an object "wl_keyboard@7" before 1.23 (Debian 12),
+    "wl_keyboard#7" since."""
     def entered():
         with open(protocol_log, encoding="utf-8", errors="replace") as log:
-            return re.search(r"wl_keyboard[@#]\d+\.enter\(", log.read())
+            return len(re.findall(r"wl_keyboard[@#]\d+\.enter\(", log.read())) >= arrivals
     wait_until(entered, what="the program to have the keyboard")
 
 

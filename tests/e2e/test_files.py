@@ -276,15 +276,21 @@ class SignalOverABoxOnSway(EachSignalOverEachBox, unittest.TestCase):
                                    cwd=self.home, stdout=subprocess.DEVNULL, stderr=log,
                                    preexec_fn=default_signals)
         self.addCleanup(lambda: process.poll() is None and process.kill())
-        self.wait_focused(process, "Kesta-SMS")
-
-        wait_wayland_keyboard(log.name)
+        self.protocol_log = log.name
+        self.keyboard_arrivals = 0
+        self.wait_keyboard(process, "Kesta-SMS")
         return process
 
+    def wait_keyboard(self, process, title, count=1):
+        """Waits until a window with this title, newly shown, has the focus and the program has
+        taken in the keyboard's arrival on it: keys sent before might reach the window before."""
+        self.wait_focused(process, title, count)
+        self.keyboard_arrivals += 1
+        wait_wayland_keyboard(self.protocol_log, self.keyboard_arrivals)
+
     def choose_file(self, process, title, path):
-        self.wait_focused(process, title)
-        self.keys(path)
-        self.keys("-k", "Return")
+        self.wait_keyboard(process, title)
+        self.keys(path, "-k", "Return")
 
     def question(self, process):
         target = os.path.join(self.home, "fest.txt")
@@ -294,7 +300,7 @@ class SignalOverABoxOnSway(EachSignalOverEachBox, unittest.TestCase):
         self.keys("neu")
         self.keys("-M", "alt", "d", "-m", "alt", "s")
         self.choose_file(process, "Speichern unter", target)
-        self.wait_focused(process, "Speichern unter", count=2)
+        self.wait_keyboard(process, "Speichern unter", count=2)
 
     def refused_save(self, process):
         self.question(process)
