@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Stall benchmark: the GUI thread's longest stall around a Kopieren, on X11 and on sway, and
-around pastes from X selection owners at their worst.
+around pastes from X selection owners and Wayland sources at their worst.
 
 A second client pings the running program over its accessibility bus all the time, as a screen
 reader asks it things: each ping asks the program's application object for its role, which Qt's
@@ -17,24 +17,33 @@ the median and the largest of each span's longest stall over the rounds, and the
 copy's longest stall is beyond that of the same round's span doing nothing (on a shared, busy
 machine, the window doing nothing stalls too, whenever the processors are all taken).
 
-The pastes (`x11-paste`) are measured on X11 against the end-to-end tests' hostile owners
+The pastes are measured on X11 (`x11-paste`) against the end-to-end tests' hostile owners
 (tests/e2e/test_clipboard.py's HOSTILE_OWNERS: one that never tells its targets, one that tells
 them 3 s late, one that names 20,000 targets before the text's, one that offers only
-text/plain;charset=utf-8), each pasted by Einfügen (from the keyboard menu), Ctrl+V and the
-middle button, in spans of 3.5 s, longer than the late owner's wait; the floor is a span as long
-of the window doing nothing. Each case also tells in how many rounds its text was pasted.
+text/plain;charset=utf-8), and natively on sway (`sway-paste`) against another Wayland program's
+copy at its worst, its source scripted as the Wayland tests script it (tests/e2e/
+wayland_source.py; HOSTILE_SOURCES: one that never writes, one that writes 3 s after the paste,
+one that offers 40 MB, one that writes at once). Each is pasted by Einfügen (from the keyboard
+menu), Ctrl+V and the middle button (the primary selection; on sway from a virtual pointer), in
+spans of 3.5 s, longer than the late owner's and the late source's wait; the floor is a span as
+long of the window doing nothing. Each case also tells in how many rounds its text was pasted:
+on X11 as the counter shows it, on sway as Kopieren copies it once the source has seen the paste
+end, behind a mark that the case typed first (the program gives up on a source that never writes
+5 s after asking it).
 
 The X11 desktop is the end-to-end tests' (Xvfb, openbox, a session bus and the accessibility
 bus); on sway the program runs natively on a headless sway (the Wayland tests' compositor, keys
-from a virtual keyboard), with a session bus and accessibility bus of its own.
+from a virtual keyboard, clicks from a virtual pointer), with a session bus and accessibility bus
+of its own.
 
-    /usr/bin/python3 bench/stall.py BUILD_DIR [ROUNDS] [x11|sway|x11-paste ...]
+    /usr/bin/python3 bench/stall.py BUILD_DIR [ROUNDS] [x11|sway|x11-paste|sway-paste ...]
 
 BUILD_DIR is a configured and built tree of the bench preset (`cmake --preset bench && cmake
 --build --preset bench`) or another release tree, with the keepers in its libexec folder. ROUNDS
-defaults to 40; the copies on both desktops and the pastes are measured unless named.
+defaults to 40; the copies and the pastes on both desktops are measured unless named.
 """
 
+import itertools
 import os
 import statistics
 import subprocess
@@ -49,6 +58,15 @@ OWNER = os.path.join(HERE, "..", "tests", "e2e", "selection_owner.py")
 PASTED = "Text von außen"
 PAUSE = 0.001  # between one ping's answer and the next ping
 TEXT = "Grüße aus dem Zug, bis gleich"
+# Another Wayland program's copy at its worst, as the end-to-end tests script it
+# (tests/e2e/wayland_source.py): name, how the source serves a paste, its text and how many times
+# over it offers it. The late source is told to write 3 s after the paste.
+HOSTILE_SOURCES = (
+    ("never writes", "never", "nie geschrieben", 1),
+    ("writes after 3 s", "told", "spaet", 1),
+    ("40 MB", "at-once", "0123456789", 4_000_000),
+    ("at once", "at-once", "Hallo", 1),
+)
 harness = None  # the end-to-end tests' harness, imported once the program is named
 wayland = None  # the Wayland tests' compositors, likewise
 
@@ -152,6 +170,14 @@ def span(pinger, action=None, length=SPAN):
     return pinger.longest(begin, end)
 
 
+def paste_ways(desktop, middle_click):
+    """The ways to paste, as (name, selection, paste): Einfügen from the keyboard menu, Ctrl+V,
+    and the middle button's click."""
+    return (("Einfügen", "clipboard", lambda: desktop.keys("alt+b", "e")),
+            ("Ctrl+V", "clipboard", lambda: desktop.keys("ctrl+v")),
+            ("middle button", "primary", middle_click))
+
+
 class X11:
     """The end-to-end tests' X desktop, the program on it, and another program's copy."""
 
@@ -177,6 +203,51 @@ class X11:
     def copy_elsewhere(self, text):
         self.desktop.set_clipboard(text)
 
+    paste_title = "pastes from hostile owners"
+
+    def paste_cases(self):
+        """The pastes from the end-to-end tests' hostile owners, each by each way, as (name,
+        case): a case offers the text, pastes it in the span that `measure` measures, and gives
+        the span's longest stall and whether the text was pasted."""
+        import test_clipboard
+        program = self.program
+        x, y = program.screen_box("Textfeld", "text")[:2]
+        ways = paste_ways(self, lambda: self.desktop.run(
+            "xdotool", "mousemove", str(x + 20), str(y + 20), "click", "2"))
+        path = os.path.join(self.desktop.home, "offered.txt")
+
+        def case(owner, way):
+            name, target, encoding, hostility = owner
+            _, selection, paste = way
+            def run(measure):
+                with open(path, "wb") as file:
+                    file.write(PASTED.encode(encoding))
+                process = self.desktop.spawn(
+                    [sys.executable, OWNER, selection, path, target, *hostility],
+                    stdout=subprocess.PIPE, text=True)
+                try:
+                    if process.stdout.readline().strip() != "ready":
+                        raise SystemExit(f"the owner {name!r} did not start")
+                    stall = measure(paste)
+                    try:
+                        harness.wait_until(lambda: program.counter() == str(len(PASTED)),
+                                           timeout=15, what="the pasted text")
+                        pasted = True
+                    except AssertionError:
+                        pasted = False
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stdout.close()
+                self.keys("ctrl+a", "Delete")
+                program.wait_counter("0")
+                return stall, pasted
+            return f"{name}, {way[0]}", run
+
+        self.keys("ctrl+a", "Delete")
+        program.wait_counter("0")
+        return [case(owner, way) for owner in test_clipboard.HOSTILE_OWNERS for way in ways]
+
 
 class Sway:
     """A headless sway with the program on it natively, a session and accessibility bus for
@@ -197,6 +268,8 @@ class Sway:
         cleanups.addCleanup(launcher.wait)
         cleanups.addCleanup(launcher.terminate)
         self.compositor.start_keyboard()
+        # The middle button's pointer, there before the window so that the window has it.
+        self.compositor.start_pointer()
         process = subprocess.Popen([harness.PROGRAM], env=env, cwd=self.compositor.home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cleanups.addCleanup(process.wait)
@@ -216,6 +289,54 @@ class Sway:
 
     def copy_elsewhere(self, text):
         self.compositor.copy_elsewhere(text)
+
+    paste_title = "pastes from hostile sources"
+
+    def paste_cases(self):
+        """The pastes from the scripted sources (HOSTILE_SOURCES), each by each way, as X11's
+        paste_cases gives them. Each case begins with a mark of its own in the editor; whether
+        it pasted is read from the clipboard once the source has seen its paste end (written,
+        or the pipe closed) and Kopieren has copied the editor's text."""
+        ways = paste_ways(self, self.compositor.middle_click_editor)
+        numbers = itertools.count(1)
+        marked = lambda text, mark: text if text and text.startswith(mark) else None
+
+        def case(source, way):
+            name, behaviour, text, repeat = source
+            _, selection, paste = way
+            def run(measure):
+                mark = f"Fall {next(numbers)} "
+                self.keys("ctrl+a", "Delete")
+                self.compositor.type(mark)
+                cleanups = Cleanups()
+                try:
+                    other = wayland.ScriptedSource(cleanups, self.compositor.env, behaviour,
+                                                   text, selection=selection, repeat=repeat)
+                    action = paste
+                    if behaviour == "told":
+                        writer = threading.Timer(3.0, other.write)
+                        cleanups.addCleanup(writer.cancel)
+                        action = lambda: (paste(), writer.start())
+                    stall = measure(action)
+                    try:
+                        harness.wait_until(other.ends, what="the paste's end")
+                    except AssertionError:
+                        pass
+                    self.keys("alt+b", "k")
+                    if selection == "clipboard":
+                        # Read from the clipboard only once the copy has replaced the source,
+                        # which is then asked by the program alone.
+                        harness.wait_until(lambda: "cancelled" in other.lines,
+                                           what="the copy to replace the other program's")
+                    copied = harness.wait_until(lambda: marked(self.clipboard(), mark),
+                                                what="the case's copied text")
+                finally:
+                    cleanups.run()
+                # What fits of the offer goes in behind the mark.
+                return stall, copied == (mark + text * min(repeat, 255))[:255]
+            return f"{name}, {way[0]}", run
+
+        return [case(source, way) for source in HOSTILE_SOURCES for way in ways]
 
 
 def measure(desktop, rounds):
@@ -243,49 +364,20 @@ def measure(desktop, rounds):
 def measure_pastes(desktop, rounds):
     """Each paste case's longest stall, per round, in milliseconds, and in how many rounds it
     pasted the text."""
-    import test_clipboard
     pinger = Pinger(desktop.session_bus, desktop.pid)
-    program = desktop.program
-    x, y = program.screen_box("Textfeld", "text")[:2]
-    click = lambda: desktop.desktop.run("xdotool", "mousemove", str(x + 20), str(y + 20),
-                                        "click", "2")
-    ways = (("Einfügen", "clipboard", lambda: desktop.keys("alt+b", "e")),
-            ("Ctrl+V", "clipboard", lambda: desktop.keys("ctrl+v")),
-            ("middle button", "primary", click))
-    cases = [(owner, way) for owner in test_clipboard.HOSTILE_OWNERS for way in ways]
+    cases = desktop.paste_cases()
     stalls = {"doing nothing": []}
-    stalls.update({f"{owner[0]}, {way[0]}": [] for owner, way in cases})
+    stalls.update({name: [] for name, _ in cases})
     pasted = dict.fromkeys(stalls, 0)
-    desktop.keys("ctrl+a", "Delete")
-    program.wait_counter("0")
-    path = os.path.join(desktop.desktop.home, "offered.txt")
+    measure = lambda paste: span(pinger, paste, PASTE_SPAN)
     try:
         span(pinger)  # the pings and the window settle
         for _ in range(rounds):
             stalls["doing nothing"].append(span(pinger, length=PASTE_SPAN))
-            for (name, target, encoding, hostility), (way, selection, paste) in cases:
-                with open(path, "wb") as file:
-                    file.write(PASTED.encode(encoding))
-                owner = desktop.desktop.spawn(
-                    [sys.executable, OWNER, selection, path, target, *hostility],
-                    stdout=subprocess.PIPE, text=True)
-                try:
-                    if owner.stdout.readline().strip() != "ready":
-                        raise SystemExit(f"the owner {name!r} did not start")
-                    case = f"{name}, {way}"
-                    stalls[case].append(span(pinger, paste, PASTE_SPAN))
-                    try:
-                        harness.wait_until(lambda: program.counter() == str(len(PASTED)),
-                                           timeout=15, what="the pasted text")
-                        pasted[case] += 1
-                    except AssertionError:
-                        pass
-                finally:
-                    owner.kill()
-                    owner.wait()
-                    owner.stdout.close()
-                desktop.keys("ctrl+a", "Delete")
-                program.wait_counter("0")
+            for name, run in cases:
+                stall, done = run(measure)
+                stalls[name].append(stall)
+                pasted[name] += done
     finally:
         pinger.stop()
     return stalls, pasted
@@ -312,7 +404,7 @@ def report(name, stalls, pasted=None):
 def main():
     build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-    chosen = sys.argv[3:] or ["x11", "sway", "x11-paste"]
+    chosen = sys.argv[3:] or ["x11", "sway", "x11-paste", "sway-paste"]
     os.environ["VIVURADU"] = os.path.join(build, "app", "vivuradu")
     os.environ.setdefault("VIVURADU_KEEPERS", os.path.join(build, "libexec", "vivuradu"))
     sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -326,14 +418,15 @@ def main():
     for key in chosen:
         cleanups = Cleanups()
         try:
-            desktop = {"x11": X11, "sway": Sway, "x11-paste": X11}[key](cleanups)
-            if key == "x11-paste":
+            desktop = {"x11": X11, "sway": Sway, "x11-paste": X11,
+                       "sway-paste": Sway}[key](cleanups)
+            if key.endswith("-paste"):
                 stalls, pasted = measure_pastes(desktop, rounds)
             else:
                 stalls, pasted = measure(desktop, rounds), None
         finally:
             cleanups.run()
-        report(desktop.name + (": pastes from hostile owners" if pasted else ""), stalls, pasted)
+        report(desktop.name + (f": {desktop.paste_title}" if pasted else ""), stalls, pasted)
 
 
 if __name__ == "__main__":
