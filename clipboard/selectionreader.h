@@ -2,8 +2,9 @@
 // platform that has its own way to ask the selection's owner for its text without Qt, which
 // waits for the owner on the GUI thread. The X11 reader (xselectionreader.h) speaks to the
 // display over a connection of its own, the Wayland reader (waylandselectionreader.h) to the
-// compositor, through data-control; a platform without a reader pastes through Qt's clipboard. A reader never waits: it asks, and takes each answer as it comes on the GUI
-// thread's event loop, within a bound of its own for an owner that does not answer.
+// compositor, through data-control; a platform without a reader pastes through Qt's clipboard.
+// A reader never waits: it asks, and takes each answer as it comes on the GUI thread's event
+// loop, within a bound of its own for an owner that does not answer.
 #pragma once
 
 #include <QByteArrayView>
