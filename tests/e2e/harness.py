@@ -15,6 +15,7 @@ half-way or a daemon that forks away leaves nothing behind, and the run's last c
 """
 
 import atexit
+import json
 import os
 import re
 import shutil
@@ -613,6 +614,26 @@ def start_sway(test, home):
     test.addCleanup(keyboard.wait)
     test.addCleanup(keyboard.terminate)
     return env, ipc
+
+
+
+class SwayTestCase(unittest.TestCase):
+    """A headless sway of the test's own, with its virtual keyboard, in a fresh home folder."""
+
+    def setUp(self):
+        if not shutil.which("sway"):
+            raise AssertionError("sway is not installed (tools/setup.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        self.env, self.ipc = start_sway(self, self.home)
+        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
+                   what="the virtual keyboard")
+
+    def sway(self, request, *arguments):
+        """sway's answer to an IPC request, empty where it gives none."""
+        answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request, *arguments],
+                                env=self.env, capture_output=True, text=True, timeout=15)
+        return json.loads(answer.stdout) if answer.returncode == 0 else []
 
 
 def processes_of(executable, environment_entry):

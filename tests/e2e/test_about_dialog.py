@@ -3,15 +3,12 @@ main window and modal, on X11 (openbox) as on Wayland (sway), so that the deskto
 the main window; the help window stays a window of its own.
 """
 
-import json
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 
-from harness import PROGRAM, DesktopTestCase, start_sway, wait_until, wait_wayland_keyboard
+from harness import PROGRAM, DesktopTestCase, SwayTestCase, wait_until, wait_wayland_keyboard
 
 
 
@@ -36,18 +33,12 @@ class AboutOnX11(DesktopTestCase):
         self.desktop.wait_no_window("Hilfe")
 
 
-class AboutOnSway(unittest.TestCase):
+class AboutOnSway(SwayTestCase):
     """The program on a headless sway compositor; its Wayland requests are read from its own
     protocol log (WAYLAND_DEBUG), which is what the compositor is told."""
 
     def setUp(self):
-        if not shutil.which("sway"):
-            raise AssertionError("sway is not installed (tools/setup.sh installs it)")
-        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        self.env, self.ipc = start_sway(self, self.home)
-        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
-                   what="the virtual keyboard")
+        super().setUp()
         self.log = open(os.path.join(self.home, "wayland.log"), "w+")
         self.addCleanup(self.log.close)
         self.program = subprocess.Popen(
@@ -57,10 +48,6 @@ class AboutOnSway(unittest.TestCase):
         wait_until(lambda: self.focused() == "Kesta-SMS", what="the main window with the focus")
         wait_wayland_keyboard(self.log.name)
 
-    def sway(self, request, *arguments):
-        answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request, *arguments],
-                                env=self.env, capture_output=True, text=True, timeout=15)
-        return json.loads(answer.stdout) if answer.returncode == 0 else []
 
     def views(self):
         def nodes(node):

@@ -1,15 +1,13 @@
 """Saving and opening message files through the real program's dialogs, and the end of the
 program while one of the file commands' boxes is open, on X11 and on sway."""
 
-import json
 import os
-import shutil
 import signal
 import subprocess
 import tempfile
 import unittest
 
-from harness import (BINARY, PROGRAM, DesktopTestCase, shared_desktop, start_sway, wait_ended,
+from harness import (BINARY, PROGRAM, DesktopTestCase, SwayTestCase, shared_desktop, wait_ended,
                      wait_until, wait_wayland_keyboard)
 
 
@@ -231,23 +229,10 @@ class SignalOverABoxOnX11(EachSignalOverEachBox, unittest.TestCase):
                                 str(process.pid), check=False).stdout.split()
 
 
-class SignalOverABoxOnSway(EachSignalOverEachBox, unittest.TestCase):
+class SignalOverABoxOnSway(EachSignalOverEachBox, SwayTestCase):
     """As on X11, with Qt's Wayland plug-in on a headless sway: no view of the program is left
     once it has ended."""
 
-    def setUp(self):
-        if not shutil.which("sway"):
-            raise AssertionError("sway is not installed (tools/setup.sh installs it)")
-        self.home = tempfile.mkdtemp(prefix="vivuradu-e2e-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        self.env, self.ipc = start_sway(self, self.home)
-        wait_until(lambda: any(device["type"] == "keyboard" for device in self.sway("get_inputs")),
-                   what="the virtual keyboard")
-
-    def sway(self, request):
-        answer = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", request],
-                                env=self.env, capture_output=True, text=True, timeout=15)
-        return json.loads(answer.stdout) if answer.returncode == 0 else []
 
     def views(self, process):
         """The program's views on the compositor."""
