@@ -80,11 +80,7 @@ void XTransfer::handle(const xcb_generic_event_t &event)
             finish();
             return;
         }
-        partArrived = false;
-        if (receiving())
-            readFrom(0);
-        else
-            pass();
+        takeProperty();
     } else if ((event.response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
         const auto &change = reinterpret_cast<const xcb_property_notify_event_t &>(event);
         if (change.atom != atoms.property || change.state != XCB_PROPERTY_NEW_VALUE)
@@ -117,6 +113,11 @@ void XTransfer::nextPart()
 {
     if (step != Step::Parts || !partArrived)
         return;
+    takeProperty();
+}
+
+void XTransfer::takeProperty()
+{
     partArrived = false;
     if (receiving())
         readFrom(0);

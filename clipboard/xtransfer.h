@@ -80,6 +80,10 @@ private:
     // Takes the next part, once it has come.
     void nextPart();
 
+    // Takes the property that has just come, as a first answer or as a part: read while the
+    // receiver still wants bytes, deleted unread once it does not.
+    void takeProperty();
+
     void readPiece(const xcb_get_property_reply_t *value);
     void passPart(const xcb_get_property_reply_t *value);
 
